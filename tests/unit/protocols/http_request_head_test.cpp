@@ -36,7 +36,8 @@ TEST(HttpRequestHead, DefaultsGiveTheDocumentedHead) {
   http.AddPortNumberToHost = false;
   ExpectHead(http, PeerUrl(peer, "/dir/file.rar"), peer,
              "GET /dir/file.rar HTTP/1.0\r\nHost: 127.0.0.1\r\nKeep-Alive: 300\r\n"
-             "Connection: keep-alive\r\n" + std::string(kAgent) + "\r\n");
+             "Connection: keep-alive\r\n" +
+                 std::string(kAgent) + "\r\n");
 }
 
 struct HeadCase {
@@ -63,45 +64,47 @@ const std::string kKeepAlive = "Keep-Alive: 300\r\nConnection: keep-alive\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, HttpRequestHeadCases,
-    ::testing::Values(
-        HeadCase{"RangeFrom", [](THTTPSend& h) { h.RangeStart = 5000; }, "/f",
-                 kKeepAlive + "Range: bytes=5000-\r\n", ""},
-        HeadCase{"RangeUpTo", [](THTTPSend& h) { h.RangeEnd = 1024; }, "/f",
-                 kKeepAlive + "Range: bytes=0-1024\r\n", ""},
-        HeadCase{"RangeBetween",
-                 [](THTTPSend& h) {
-                   h.RangeStart = 10;
-                   h.RangeEnd = 19;
-                 },
-                 "/f", kKeepAlive + "Range: bytes=10-19\r\n", ""},
-        HeadCase{"RangeEndBeforeStart",
-                 [](THTTPSend& h) {
-                   h.RangeStart = 7;
-                   h.RangeEnd = 3;
-                 },
-                 "/f", kKeepAlive + "Range: bytes=7-\r\n", ""},
-        HeadCase{"CallerLinesFollowGeneratedOnes",
-                 [](THTTPSend& h) {
-                   h.Headers() = {"Accept: */*", "X-Trace: 1"};
-                 },
-                 "/q?a=1", kKeepAlive, "Accept: */*\r\nX-Trace: 1\r\n"},
-        HeadCase{"CallerEmptyLineIsNotDoubled",
-                 [](THTTPSend& h) {
-                   h.Headers() = {"Accept: */*", ""};
-                 },
-                 "/", kKeepAlive, "Accept: */*\r\n"},
-        HeadCase{"NoKeepAlive", [](THTTPSend& h) { h.KeepAlive = false; }, "/",
-                 "Connection: close\r\n", ""},
-        HeadCase{"CredentialsFromProperties",
-                 [](THTTPSend& h) {
-                   h.UserName = "Aladdin";
-                   h.Password = "open sesame";
-                 },
-                 "/", "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n" + kKeepAlive,
-                 ""},
-        HeadCase{"CookiesJoinedInListOrder",
-                 [](THTTPSend& h) { h.Cookies() = {"a=1", "b=two"}; },
-                 "/", kKeepAlive + "Cookie: a=1; b=two\r\n", ""}),
+    ::testing::Values(HeadCase{"RangeFrom", [](THTTPSend& h) { h.RangeStart = 5000; }, "/f",
+                               kKeepAlive + "Range: bytes=5000-\r\n", ""},
+                      HeadCase{"RangeUpTo", [](THTTPSend& h) { h.RangeEnd = 1024; }, "/f",
+                               kKeepAlive + "Range: bytes=0-1024\r\n", ""},
+                      HeadCase{"RangeBetween",
+                               [](THTTPSend& h) {
+                                 h.RangeStart = 10;
+                                 h.RangeEnd = 19;
+                               },
+                               "/f", kKeepAlive + "Range: bytes=10-19\r\n", ""},
+                      HeadCase{"RangeEndBeforeStart",
+                               [](THTTPSend& h) {
+                                 h.RangeStart = 7;
+                                 h.RangeEnd = 3;
+                               },
+                               "/f", kKeepAlive + "Range: bytes=7-\r\n", ""},
+                      HeadCase{"CallerLinesFollowGeneratedOnes",
+                               [](THTTPSend& h) {
+                                 h.Headers() = {"Accept: */*", "X-Trace: 1"};
+                               },
+                               "/q?a=1", kKeepAlive, "Accept: */*\r\nX-Trace: 1\r\n"},
+                      HeadCase{"CallerEmptyLineIsNotDoubled",
+                               [](THTTPSend& h) {
+                                 h.Headers() = {"Accept: */*", ""};
+                               },
+                               "/", kKeepAlive, "Accept: */*\r\n"},
+                      HeadCase{"NoKeepAlive", [](THTTPSend& h) { h.KeepAlive = false; }, "/",
+                               "Connection: close\r\n", ""},
+                      HeadCase{"CredentialsFromProperties",
+                               [](THTTPSend& h) {
+                                 h.UserName = "Aladdin";
+                                 h.Password = "open sesame";
+                               },
+                               "/",
+                               "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n" + kKeepAlive,
+                               ""},
+                      HeadCase{"CookiesJoinedInListOrder",
+                               [](THTTPSend& h) {
+                                 h.Cookies() = {"a=1", "b=two"};
+                               },
+                               "/", kKeepAlive + "Cookie: a=1; b=two\r\n", ""}),
     [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
 
 TEST(HttpRequestHead, NoAgentLineWhenEmpty) {
@@ -119,16 +122,16 @@ TEST(HttpRequestHead, PercentEncodedUserPartWinsOverProperties) {
   const std::string url = "http://us%40er:p%3Ass@127.0.0.1:" + peer.PortText() + "/";
   // Base64 of "us@er:p:ss"
   ExpectHead(http, url, peer,
-             "GET / HTTP/1.0\r\n" + PeerHostLine(peer) + "Authorization: Basic dXNAZXI6cDpzcw==\r\n" +
-                 kKeepAlive + kAgent + "\r\n");
+             "GET / HTTP/1.0\r\n" + PeerHostLine(peer) +
+                 "Authorization: Basic dXNAZXI6cDpzcw==\r\n" + kKeepAlive + kAgent + "\r\n");
 }
 
 TEST(HttpRequestHead, Ip6HostInBrackets) {
   ScriptedPeer peer(ScriptedPeer::Protocol::Tcp, "::1");
   THTTPSend http;
-  ExpectHead(http, PeerUrl(peer, "/x"), peer,
-             "GET /x HTTP/1.0\r\nHost: [::1]:" + peer.PortText() + "\r\n" + kKeepAlive + kAgent +
-                 "\r\n");
+  ExpectHead(
+      http, PeerUrl(peer, "/x"), peer,
+      "GET /x HTTP/1.0\r\nHost: [::1]:" + peer.PortText() + "\r\n" + kKeepAlive + kAgent + "\r\n");
 }
 
 TEST(HttpRequestHead, ProxyGetsAbsoluteFormAndProxyLines) {
@@ -207,7 +210,7 @@ TEST(HttpRequestHead, HostLinePortRules) {
   }
 }
 
-TEST(HttpRequestHead, SpecExampleHeadFromHeaderBlock) {
+TEST(HttpRequestHead, DocumentedExampleFromHeaderBlock) {
   HeadProbe http;
   http.IPInterface = "203.0.113.7";
   EXPECT_FALSE(http.HTTPMethod("GET", "  http://srv/dir/file.rar \r\n"));
@@ -221,8 +224,7 @@ TEST(HttpRequestHead, SmallBodyGoesOutWithTheHeadInOneSend) {
   THTTPSend http;
   http.MimeType = "application/x-www-form-urlencoded";
   WriteBytesToStream(http.Document(), "a=1&b=2");
-  const std::string request = "POST /form HTTP/1.0\r\n" + PeerHostLine(peer) + kKeepAlive +
-                              kAgent +
+  const std::string request = "POST /form HTTP/1.0\r\n" + PeerHostLine(peer) + kKeepAlive + kAgent +
                               "Content-Type: application/x-www-form-urlencoded\r\n"
                               "Content-Length: 7\r\n\r\na=1&b=2";
   peer.StepLimit(3000).Expect(request).Send(SizedResponse("done")).Close().Start();
@@ -241,7 +243,10 @@ TEST(HttpRequestHead, LargeBodyFromInputStreamIsStreamedAfterTheHead) {
   http.MimeType.clear();
   const std::string head = "PUT /up HTTP/1.0\r\n" + PeerHostLine(peer) + kKeepAlive + kAgent +
                            "Content-Length: 200000\r\n\r\n";
-  peer.StepLimit(3000).Expect(head + std::string(200000, 'u')).Send(SizedResponse("")).Close()
+  peer.StepLimit(3000)
+      .Expect(head + std::string(200000, 'u'))
+      .Send(SizedResponse(""))
+      .Close()
       .Start();
   ASSERT_TRUE(http.HTTPMethod("PUT", PeerUrl(peer, "/up")));
   EXPECT_TRUE(peer.WaitDone());
@@ -294,8 +299,8 @@ TEST(HttpRequestHead, ExpectContinueRefusedSendsNoBodyAndKeepsTheAnswer) {
   EXPECT_EQ(http.ResultCode(), 417);
   EXPECT_EQ(http.UploadSize(), 0);
   EXPECT_EQ(http.Document().Data(), "nope");
-  const std::vector<std::string> expected = {"HTTP/1.1 417 Expectation Failed",
-                                             "Content-Length: 4", ""};
+  const std::vector<std::string> expected = {"HTTP/1.1 417 Expectation Failed", "Content-Length: 4",
+                                             ""};
   EXPECT_EQ(http.Headers(), expected);
 }
 
