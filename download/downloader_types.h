@@ -38,6 +38,36 @@ using TDownloaderStatusEvent =
 using TDownloaderBeforeDownload = std::function<void(TDownloaderEngine& Sender)>;
 using TDownloaderAfterDownload = std::function<void(TDownloaderEngine& Sender)>;
 
+// How the last start of the component ended, decided from what happened during that start,
+// never from the files found on disk afterwards.
+enum class TDownloadOutcome : std::uint8_t { None, Completed, Failed, Stopped, Paused };
+
+// Why a failed start failed; the application turns each cause into its own message.
+enum class TDownloadFailure : std::uint8_t {
+  None,
+  NameNotFound,       // the host name could not be resolved
+  ConnectionRefused,  // nothing listens at the address
+  TimedOut,           // no answer, or no progress, within the deadline
+  ConnectionCut,      // the transfer ended early; the ".part" file resumes it
+  ServerReply,        // an HTTP status or FTP reply that is no success (ReplyCode, ReplyText)
+  RedirectFailed,     // too many redirects, or one that may not be followed
+  DiskFull,
+  AccessDenied,       // no permission on the destination folder or file
+  FileInUse,          // another program holds the file
+  Protocol,           // the peer broke the protocol (bad framing, a range that lies, ...)
+  Other,
+};
+
+// The outcome of one start with what is known of its cause.
+struct TDownloadResult {
+  TDownloadOutcome Outcome = TDownloadOutcome::None;
+  TDownloadFailure Failure = TDownloadFailure::None;
+  std::int32_t ErrorCode = 0;  // Winsock number of a network failure, 0 otherwise
+  std::int32_t ReplyCode = 0;  // the last HTTP status or FTP reply code
+  std::string ReplyText;       // its reason phrase or reply text
+  std::string Detail;          // English, for logs: the last redirect's Location, a file error
+};
+
 // Proxy settings; no behaviour.
 struct TDownloaderProxy {
   std::string ProxyHost;
