@@ -1,0 +1,69 @@
+// The vendor's public key through OpenSSL: PEM decoding, curve check and ECDSA verification.
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cstring>
+
+#include "crypto/ec_public_key.h"
+
+namespace ov::crypto {
+
+struct EcP256PublicKey::Key {
+  explicit Key(EVP_PKEY* key) : pkey(key) {}
+  ~Key() { EVP_PKEY_free(pkey); }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
+  EVP_PKEY* pkey;
+};
+
+namespace {
+
+EVP_PKEY* ReadPublicKey(std::string_view pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (bio == nullptr) return nullptr;
+  EVP_PKEY* key = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  return key;
+}
+
+bool IsP256(EVP_PKEY* key) {
+  char group[64] = {};
+  std::size_t length = 0;
+  return EVP_PKEY_is_a(key, "EC") == 1 &&
+         EVP_PKEY_get_group_name(key, group, sizeof group, &length) == 1 &&
+         std::strcmp(group, "prime256v1") == 0;
+}
+
+}  // namespace
+
+EcP256PublicKey::EcP256PublicKey(std::unique_ptr<Key> key) : key_(std::move(key)) {}
+EcP256PublicKey::~EcP256PublicKey() = default;
+EcP256PublicKey::EcP256PublicKey(EcP256PublicKey&&) noexcept = default;
+EcP256PublicKey& EcP256PublicKey::operator=(EcP256PublicKey&&) noexcept = default;
+
+std::optional<EcP256PublicKey> EcP256PublicKey::FromPem(std::string_view pem) {
+  if (pem.size() > 64 * 1024) return std::nullopt;
+  auto key = std::make_unique<Key>(ReadPublicKey(pem));
+  const bool usable = key->pkey != nullptr && IsP256(key->pkey);
+  ERR_clear_error();  // failures leave entries on this thread's error queue
+  if (!usable) return std::nullopt;
+  return EcP256PublicKey(std::move(key));
+}
+
+bool EcP256PublicKey::VerifyDigest(const Sha256Digest& digest,
+                                   std::string_view der_signature) const {
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key_->pkey, nullptr);
+  const bool valid =
+      context != nullptr && EVP_PKEY_verify_init(context) == 1 &&
+      EVP_PKEY_CTX_set_signature_md(context, EVP_sha256()) == 1 &&
+      EVP_PKEY_verify(context, reinterpret_cast<const unsigned char*>(der_signature.data()),
+                      der_signature.size(), digest.data(), digest.size()) == 1;
+  EVP_PKEY_CTX_free(context);
+  ERR_clear_error();
+  return valid;
+}
+
+}  // namespace ov::crypto
