@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "crypto/sha256_digest.h"
 
@@ -17,9 +18,8 @@ class EcP256PublicKey {
   // writes it); empty when the text holds no such block or the key is not on curve P-256.
   static std::optional<EcP256PublicKey> FromPem(std::string_view pem);
 
-  ~EcP256PublicKey();
-  EcP256PublicKey(EcP256PublicKey&&) noexcept;
-  EcP256PublicKey& operator=(EcP256PublicKey&&) noexcept;
+  EcP256PublicKey(EcP256PublicKey&&) noexcept = default;
+  EcP256PublicKey& operator=(EcP256PublicKey&&) noexcept = default;
   EcP256PublicKey(const EcP256PublicKey&) = delete;
   EcP256PublicKey& operator=(const EcP256PublicKey&) = delete;
 
@@ -30,10 +30,14 @@ class EcP256PublicKey {
   bool VerifyDigest(const Sha256Digest& digest, std::string_view der_signature) const;
 
  private:
-  struct Key;
-  explicit EcP256PublicKey(std::unique_ptr<Key> key);
+  struct Key;  // the platform's key object
+  struct KeyDeleter {
+    void operator()(Key* key) const;
+  };
+  using KeyPointer = std::unique_ptr<Key, KeyDeleter>;
+  explicit EcP256PublicKey(KeyPointer key) : key_(std::move(key)) {}
 
-  std::unique_ptr<Key> key_;
+  KeyPointer key_;
 };
 
 }  // namespace ov::crypto

@@ -14,9 +14,8 @@ namespace ov::crypto {
 class Sha256 {
  public:
   Sha256();
-  ~Sha256();
-  Sha256(Sha256&&) noexcept;
-  Sha256& operator=(Sha256&&) noexcept;
+  Sha256(Sha256&&) noexcept = default;  // the moved-from hash may only be assigned or destroyed
+  Sha256& operator=(Sha256&&) noexcept = default;
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
 
@@ -29,8 +28,11 @@ class Sha256 {
   void Reset();
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  struct State;  // the platform's hash object
+  struct StateDeleter {
+    void operator()(State* state) const;
+  };
+  std::unique_ptr<State, StateDeleter> state_;
 };
 
 // Digest of a whole byte string; empty only when the platform fails.

@@ -39,14 +39,11 @@ bool IsP256(EVP_PKEY* key) {
 
 }  // namespace
 
-EcP256PublicKey::EcP256PublicKey(std::unique_ptr<Key> key) : key_(std::move(key)) {}
-EcP256PublicKey::~EcP256PublicKey() = default;
-EcP256PublicKey::EcP256PublicKey(EcP256PublicKey&&) noexcept = default;
-EcP256PublicKey& EcP256PublicKey::operator=(EcP256PublicKey&&) noexcept = default;
+void EcP256PublicKey::KeyDeleter::operator()(Key* key) const { delete key; }
 
 std::optional<EcP256PublicKey> EcP256PublicKey::FromPem(std::string_view pem) {
   if (pem.size() > 64 * 1024) return std::nullopt;
-  auto key = std::make_unique<Key>(ReadPublicKey(pem));
+  KeyPointer key(new Key(ReadPublicKey(pem)));
   const bool usable = key->pkey != nullptr && IsP256(key->pkey);
   ERR_clear_error();  // failures leave entries on this thread's error queue
   if (!usable) return std::nullopt;

@@ -19,10 +19,8 @@ struct Sha256::State {
   bool ok = false;
 };
 
-Sha256::Sha256() : state_(std::make_unique<State>()) {}
-Sha256::~Sha256() = default;
-Sha256::Sha256(Sha256&&) noexcept = default;
-Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::Sha256() : state_(new State) {}
+void Sha256::StateDeleter::operator()(State* state) const { delete state; }
 
 void Sha256::Update(const void* data, std::size_t size) {
   if (state_->ok && size > 0) state_->ok = EVP_DigestUpdate(state_->context, data, size) == 1;

@@ -88,16 +88,13 @@ std::vector<BYTE> EccPublicBlob(const std::vector<BYTE>& der) {
 
 }  // namespace
 
-EcP256PublicKey::EcP256PublicKey(std::unique_ptr<Key> key) : key_(std::move(key)) {}
-EcP256PublicKey::~EcP256PublicKey() = default;
-EcP256PublicKey::EcP256PublicKey(EcP256PublicKey&&) noexcept = default;
-EcP256PublicKey& EcP256PublicKey::operator=(EcP256PublicKey&&) noexcept = default;
+void EcP256PublicKey::KeyDeleter::operator()(Key* key) const { delete key; }
 
 std::optional<EcP256PublicKey> EcP256PublicKey::FromPem(std::string_view pem) {
   if (pem.empty() || pem.size() > 64 * 1024) return std::nullopt;
   std::vector<BYTE> blob = EccPublicBlob(DerFromPem(pem));
   if (blob.empty()) return std::nullopt;
-  auto key = std::make_unique<Key>();
+  KeyPointer key(new Key);
   if (BCryptOpenAlgorithmProvider(&key->algorithm, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0) != 0 ||
       BCryptImportKeyPair(key->algorithm, nullptr, BCRYPT_ECCPUBLIC_BLOB, &key->handle, blob.data(),
                           static_cast<ULONG>(blob.size()), 0) != 0) {
