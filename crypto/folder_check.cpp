@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "crypto/file_digest.h"
-
 namespace ov::crypto {
 namespace {
 
@@ -39,38 +37,31 @@ std::optional<std::vector<std::string>> ListFolderFiles(const fs::path& root) {
 std::vector<FolderProblem> CheckFolder(const Manifest& manifest, const fs::path& root) {
   std::vector<FolderProblem> problems;
   const std::optional<std::vector<std::string>> files = ListFolderFiles(root);
-  if (!files) return {{FolderProblem::Kind::kUnreadable, "."}};
+  if (!files) return {{FileVerdict::kUnreadable, "."}};
   std::set<std::string> present;
   for (const std::string& file : *files) {
     present.insert(file);
-    const Sha256Digest* expected = manifest.Find(file);
-    if (expected == nullptr) {
-      problems.push_back({FolderProblem::Kind::kUnlisted, file});
-      continue;
-    }
-    const std::optional<Sha256Digest> actual =
-        Sha256OfFile(root / fs::path(std::u8string(file.begin(), file.end())));
-    if (!actual) {
-      problems.push_back({FolderProblem::Kind::kUnreadable, file});
-    } else if (*actual != *expected) {
-      problems.push_back({FolderProblem::Kind::kMismatch, file});
-    }
+    const FileVerdict verdict =
+        JudgeFile(manifest, file, root / fs::path(std::u8string(file.begin(), file.end())));
+    if (verdict != FileVerdict::kMatches) problems.push_back({verdict, file});
   }
   for (const ManifestEntry& entry : manifest.Entries()) {
-    if (!present.count(entry.path)) problems.push_back({FolderProblem::Kind::kMissing, entry.path});
+    if (!present.count(entry.path)) problems.push_back({FileVerdict::kMissing, entry.path});
   }
   return problems;
 }
 
 std::string FolderProblem::Describe() const {
-  switch (kind) {
-    case Kind::kMissing:
+  switch (verdict) {
+    case FileVerdict::kMatches:
+      return path + ": matches the manifest";
+    case FileVerdict::kMissing:
       return path + ": listed in the manifest but missing";
-    case Kind::kUnlisted:
+    case FileVerdict::kUnlisted:
       return path + ": not listed in the manifest";
-    case Kind::kMismatch:
+    case FileVerdict::kMismatch:
       return path + ": content does not match the manifest";
-    case Kind::kUnreadable:
+    case FileVerdict::kUnreadable:
       return path + ": cannot be read";
   }
   return path + ": refused";

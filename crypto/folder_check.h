@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/file_verdict.h"
 #include "crypto/manifest.h"
 
 namespace ov::crypto {
@@ -16,9 +17,8 @@ namespace ov::crypto {
 std::optional<std::vector<std::string>> ListFolderFiles(const std::filesystem::path& root);
 
 struct FolderProblem {
-  enum class Kind { kMissing, kUnlisted, kMismatch, kUnreadable };
-  Kind kind;
-  std::string path;  // "." when the folder itself cannot be read
+  FileVerdict verdict;  // never kMatches
+  std::string path;     // "." when the folder itself cannot be read
 
   // One line in English, for example "RAR.exe: content does not match the manifest".
   std::string Describe() const;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crypto/ec_public_key.h"
-#include "crypto/file_digest.h"
+#include "crypto/file_verdict.h"
 #include "crypto/folder_check.h"
 #include "crypto/sha256.h"
 #include "crypto/signed_manifest.h"
@@ -53,7 +53,7 @@ std::string Problems(const std::vector<FolderProblem>& problems) {
 TEST(SignedCases, EachAlteredReleaseIsRefusedForItsReason) {
   const std::optional<EcP256PublicKey> vendor = Key("vendor");
   ASSERT_TRUE(vendor);
-  using Kind = FolderProblem::Kind;
+  using Kind = FileVerdict;
   const struct {
     std::string name;
     ManifestFault fault;
@@ -80,19 +80,37 @@ TEST(SignedCases, EachAlteredReleaseIsRefusedForItsReason) {
   }
 }
 
-TEST(SignedCases, FilesAreLookedUpOneByOneAsTheInstallerDoes) {
+TEST(SignedCases, FilesAreJudgedOneByOneAsTheInstallerDoes) {
   const std::optional<EcP256PublicKey> vendor = Key("vendor");
   ASSERT_TRUE(vendor);
-  const ManifestCheck check = VerifyCase(*vendor, "changed-file");
+  const ManifestCheck check = VerifyCase(*vendor, "good");
   ASSERT_TRUE(check.Ok()) << check.Describe();
-  const fs::path folder = CasesFolder() / "changed-file";
-  const Sha256Digest* rar = check.manifest->Find("RAR.exe");
-  const Sha256Digest* firebird = check.manifest->Find("Programas/Firebird3.0.exe");
-  ASSERT_TRUE(rar && firebird);
-  EXPECT_EQ(Sha256OfFile(folder / "RAR.exe"), *rar);
-  EXPECT_NE(Sha256OfFile(folder / "Programas" / "Firebird3.0.exe"), *firebird);
-  EXPECT_EQ(Sha256OfFile(CasesFolder() / "good" / "Programas" / "Firebird3.0.exe"),
-            *VerifyCase(*vendor, "good").manifest->Find("Programas/Firebird3.0.exe"));
+  const Manifest& manifest = *check.manifest;
+  const fs::path good = CasesFolder() / "good";
+
+  // Reused files, hashed before use: the HTML page in place of the program is refused.
+  EXPECT_EQ(JudgeFile(manifest, "RAR.exe", good / "RAR.exe"), FileVerdict::kMatches);
+  EXPECT_EQ(JudgeFile(manifest, "Programas/Firebird3.0.exe",
+                      CasesFolder() / "changed-file/Programas/Firebird3.0.exe"),
+            FileVerdict::kMismatch);
+  // Listed bytes under another listed name are not vouched for.
+  EXPECT_EQ(JudgeFile(manifest, "RAR.exe", good / "Programas/Firebird3.0.exe"),
+            FileVerdict::kMismatch);
+  EXPECT_EQ(JudgeFile(manifest, "Programas/extra.exe", good / "RAR.exe"), FileVerdict::kUnlisted);
+  EXPECT_EQ(JudgeFile(manifest, "instala.bat", good / "absent.bat"), FileVerdict::kUnreadable);
+
+  // A download hashed while it arrives, in the pieces a socket delivers.
+  const std::string received = ReadFile(good / "Programas/Firebird3.0.exe");
+  Sha256 hash;
+  for (std::size_t at = 0; at < received.size(); at += 16384) {
+    hash.Update(std::string_view(received).substr(at, 16384));
+  }
+  EXPECT_EQ(JudgeDigest(manifest, "Programas/Firebird3.0.exe", hash.Final()),
+            FileVerdict::kMatches);
+  EXPECT_EQ(JudgeDigest(manifest, "Programas/Firebird3.0.exe", Sha256Of(received.substr(1))),
+            FileVerdict::kMismatch);
+  EXPECT_EQ(JudgeDigest(manifest, "Programas/Firebird3.0.exe", std::nullopt),
+            FileVerdict::kUnreadable);
 }
 
 TEST(SignedCases, TheOtherKeysSignatureIsValidOnlyUnderItsOwnKey) {
