@@ -15,7 +15,8 @@ namespace ov::crypto {
 class EcP256PublicKey {
  public:
   // The key of a PEM "PUBLIC KEY" block (SubjectPublicKeyInfo, as `openssl pkey -pubout`
-  // writes it); empty when the text holds no such block or the key is not on curve P-256.
+  // writes it); empty when the text holds no such block or the key is not on curve P-256 with
+  // its point written uncompressed (the form every platform's implementation imports).
   static std::optional<EcP256PublicKey> FromPem(std::string_view pem);
 
   EcP256PublicKey(EcP256PublicKey&&) noexcept = default;

@@ -1,6 +1,7 @@
 // The vendor's public key through OpenSSL: PEM decoding, curve check and ECDSA verification.
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -29,12 +30,18 @@ EVP_PKEY* ReadPublicKey(std::string_view pem) {
   return key;
 }
 
-bool IsP256(EVP_PKEY* key) {
+// A P-256 key whose point is written uncompressed: the only form BCrypt imports, so a key that
+// works here works in the Windows build too.
+bool IsUncompressedP256(EVP_PKEY* key) {
   char group[64] = {};
+  char form[32] = {};
   std::size_t length = 0;
   return EVP_PKEY_is_a(key, "EC") == 1 &&
          EVP_PKEY_get_group_name(key, group, sizeof group, &length) == 1 &&
-         std::strcmp(group, "prime256v1") == 0;
+         std::strcmp(group, "prime256v1") == 0 &&
+         EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT, form,
+                                        sizeof form, &length) == 1 &&
+         std::strcmp(form, OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_UNCOMPRESSED) == 0;
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ void EcP256PublicKey::KeyDeleter::operator()(Key* key) const { delete key; }
 std::optional<EcP256PublicKey> EcP256PublicKey::FromPem(std::string_view pem) {
   if (pem.size() > 64 * 1024) return std::nullopt;
   KeyPointer key(new Key(ReadPublicKey(pem)));
-  const bool usable = key->pkey != nullptr && IsP256(key->pkey);
+  const bool usable = key->pkey != nullptr && IsUncompressedP256(key->pkey);
   ERR_clear_error();  // failures leave entries on this thread's error queue
   if (!usable) return std::nullopt;
   return EcP256PublicKey(std::move(key));

@@ -27,5 +27,6 @@ check other-key vendor 1 "signature does not match"
 check other-key other 0 ""
 check good p384 1 "is not a P-256 public key"
 check good rsa 1 "is not a P-256 public key"
+check good compressed 1 "is not a P-256 public key"
 [ "$failures" = 0 ] || exit 1
 echo "all signed cases judged as expected"

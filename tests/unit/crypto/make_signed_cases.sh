@@ -4,7 +4,8 @@
 # checks are measured against the reference implementations, and no private key is committed:
 # every run makes fresh ones.
 #
-#   OUT/keys/    vendor.key vendor.pub other.key other.pub p384.pub rsa.pub
+#   OUT/keys/    vendor.key vendor.pub other.key other.pub p384.pub rsa.pub, compressed.pub
+#                (the vendor's public key with its point compressed)
 #   OUT/<case>/  a small release folder with SHA256SUMS and SHA256SUMS.sig
 #   good             signed by the vendor, untouched
 #   tampered-manifest  one byte of SHA256SUMS changed after signing
@@ -27,6 +28,7 @@ ec_key() {
 ec_key vendor P-256
 ec_key other P-256
 ec_key p384 P-384
+openssl pkey -in "$keys/vendor.key" -pubout -ec_conv_form compressed -out "$keys/compressed.pub"
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$keys/rsa.key" 2>/dev/null
 openssl pkey -in "$keys/rsa.key" -pubout -out "$keys/rsa.pub"
 

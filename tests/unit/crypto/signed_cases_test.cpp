@@ -141,6 +141,7 @@ TEST(SignedCases, OnlyP256PublicKeysAreTaken) {
   EXPECT_TRUE(Key("vendor"));
   EXPECT_FALSE(Key("p384"));
   EXPECT_FALSE(Key("rsa"));
+  EXPECT_FALSE(Key("compressed"));  // valid, but not importable on every platform
   const std::string pem = ReadFile(CasesFolder() / "keys" / "vendor.pub");
   EXPECT_FALSE(EcP256PublicKey::FromPem(ReadFile(CasesFolder() / "keys" / "vendor.key")));
   EXPECT_FALSE(EcP256PublicKey::FromPem(""));
