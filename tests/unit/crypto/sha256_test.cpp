@@ -72,6 +72,7 @@ TEST(Sha256, FileDigest) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).flush();
   EXPECT_EQ(ToHex(Sha256OfFile(path)), kKnownAnswers[0].digest);
   EXPECT_FALSE(Sha256OfFile(folder / "absent.bin"));
+  EXPECT_FALSE(Sha256OfFile(folder));  // a folder has no content to vouch for
   std::filesystem::remove_all(folder);
 }
 
