@@ -7,19 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "crypto/file_digest.h"
+#include "crypto/sha256.h"
 #include "net/tcp_block_socket.h"
 #include "protocols/http_send.h"
 #include "support/nginx_server.h"
 #include "support/requirements.h"
-#include "support/sha256.h"
 
 namespace ov {
 namespace {
 
 using testing::NginxServer;
-using testing::Sha256;
-using testing::Sha256Hex;
-using testing::Sha256OfFile;
+using crypto::Sha256;
+using crypto::Sha256OfFile;
+using crypto::ToHex;
 
 // A response stream that keeps only a running digest: the body never sits in memory.
 class HashingStream : public Stream {
@@ -41,7 +42,7 @@ class HashingStream : public Stream {
     hash_.Reset();
     size_ = position_ = 0;
   }
-  std::string HexDigest() { return hash_.HexDigest(); }
+  std::string HexDigest() { return ToHex(hash_.Final()); }
   int Writes() const { return writes_; }
 
  private:
@@ -164,7 +165,7 @@ TEST_F(HttpNginx, LargeBodyMatchesTheFileAndCurl) {
     for (int i = 0; i < 64; ++i) out << block << static_cast<char>(i);  // 64 MiB + 64 bytes
   }
   const std::int64_t size = 64 * ((1 << 20) + 1);
-  const std::string file_digest = Sha256OfFile(path);
+  const std::string file_digest = ToHex(Sha256OfFile(path));
   ASSERT_FALSE(file_digest.empty());
 
   THTTPSend http;
@@ -190,19 +191,8 @@ TEST_F(HttpNginx, LargeBodyMatchesTheFileAndCurl) {
   const std::string curl_file = server_->Folder() + "/curl.bin";
   const std::string command = curl + " -s -o " + curl_file + " " + server_->Url("/large.bin");
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(Sha256OfFile(curl_file), client_digest);
+  EXPECT_EQ(ToHex(Sha256OfFile(curl_file)), client_digest);
 #endif
-}
-
-TEST(Sha256Helper, KnownDigests) {
-  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  Sha256 pieces;  // the same million 'a' fed in uneven pieces
-  const std::string a(1000000, 'a');
-  for (std::size_t at = 0; at < a.size(); at += 777) pieces.Update(a.substr(at, 777));
-  EXPECT_EQ(pieces.HexDigest(), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 }  // namespace
