@@ -23,7 +23,7 @@ function(ov_refuse_placeholders)
     message(FATAL_ERROR
         "A release build needs the real server and contacts, but ${names} still hold placeholder "
         "values. Set each one (for example -DOV_BASE_URL=http://files.example.com/instalador/ "
-        "with your own host), or configure with -DOV_ALLOW_PLACEHOLDERS=ON for a test build that "
-        "must not be published.")
+        "with your own host; for scripts/release, an environment variable of the same name), or "
+        "configure with -DOV_ALLOW_PLACEHOLDERS=ON for a test build that must not be published.")
   endif()
 endfunction()
