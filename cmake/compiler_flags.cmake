@@ -16,3 +16,15 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
 endif()
+
+if(WIN32)
+  # Every Windows executable keeps address-space layout randomisation and non-executable data
+  # (today's linker defaults, stated so that no toolchain change drops them) and reserves 4 MiB
+  # for the main thread's stack. That thread runs the whole installation, and while it waits on a
+  # socket it runs nested message loops: window procedures (ours, the common controls', the
+  # system's hooks) stack up beneath the download's frames to a depth the system decides. The
+  # usual defaults (1 MiB with Microsoft's linker, 2 MiB with this one) are thin headroom for
+  # that. Nothing relies on the reserve (stopping and pausing run in constant depth), and it costs
+  # address space only: pages are committed as the stack grows.
+  add_link_options(-Wl,--dynamicbase -Wl,--nxcompat -Wl,--stack,4194304)
+endif()

@@ -1,19 +1,15 @@
 #include "download/part_file_ops.h"
 
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 #include <thread>
+
+#include "net/file_ops.h"
 
 namespace ov {
 namespace {
 
 constexpr int kReplaceAttempts = 20;
 constexpr auto kReplacePause = std::chrono::milliseconds(50);
-
-std::filesystem::path Utf8Path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 }  // namespace
 
@@ -27,22 +23,16 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
   return folder + kSeparator + name;
 }
 
-bool PathExists(const std::string& utf8_path) {
-  std::error_code error;
-  return std::filesystem::exists(Utf8Path(utf8_path), error);
-}
+bool PathExists(const std::string& utf8_path) { return KindOfPath(utf8_path) != PathKind::Missing; }
 
 bool RemoveFileIfPresent(const std::string& utf8_path) {
-  std::error_code error;
-  std::filesystem::remove(Utf8Path(utf8_path), error);
+  DeleteFileAt(utf8_path);
   return !PathExists(utf8_path);
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    std::error_code error;
-    std::filesystem::rename(Utf8Path(from), Utf8Path(to), error);
-    if (!error) return true;
+    if (MoveFileOnto(from, to)) return true;
     if (!PathExists(from)) return false;
     std::this_thread::sleep_for(kReplacePause);
   }

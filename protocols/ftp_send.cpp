@@ -1,10 +1,9 @@
 #include "protocols/ftp_send.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "net/ansi.h"
+#include "net/file_ops.h"
 #include "net/ip_text.h"
 #include "net/text_to_int.h"
 #include "protocols/ftp_send_text.h"
@@ -19,11 +18,7 @@ constexpr std::int32_t kMaxReplyLineLength = 1 << 20;
 constexpr std::int32_t kDataBlock = 256 * 1024;
 constexpr std::int32_t kThrottledDataBlock = 16 * 1024;
 
-bool FileExists(const std::string& utf8_path) {
-  const std::u8string u8(utf8_path.begin(), utf8_path.end());
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(u8), error);
-}
+bool FileExists(const std::string& utf8_path) { return KindOfPath(utf8_path) == PathKind::File; }
 
 // Closes the data socket when a transfer leaves, by any path.
 class DataSocketCloser {

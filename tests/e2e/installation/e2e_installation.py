@@ -10,6 +10,7 @@ time. Screenshots and the final log are kept under <build>/e2e/<scenario>/. Run 
 display (xvfb-run); exits 0 when the scenario held.
 
 Usage: e2e_installation.py --build <win32 build> --source <source root> --scenario NAME
+                          [--installer <sample-site Instalador.exe>]
 """
 import argparse
 import fcntl
@@ -163,7 +164,7 @@ class Scenario:
     def make_installer(self):
         """A copy of the sample-site build of Instalador.exe, which downloads from self.port."""
         path = os.path.join(self.dir, "Instalador.exe")
-        shutil.copyfile(os.path.join(self.build, "app", "sample-site", "Instalador.exe"), path)
+        shutil.copyfile(self.installer_exe, path)
         return path
 
     def start_installer(self):
@@ -455,10 +456,14 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    ap.add_argument("--installer", help="the sample-site Instalador.exe to run (default: the one "
+                    "of the --build folder)")
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("run under a display (xvfb-run)")
     s = Scenario(os.path.abspath(args.build), os.path.abspath(args.source), args.scenario)
+    s.installer_exe = os.path.abspath(args.installer or os.path.join(
+        args.build, "app", "sample-site", "Instalador.exe"))
     started = time.time()
     try:
         SCENARIOS[args.scenario](s)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/file_ops.h"
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -161,6 +163,39 @@ TEST_F(FileStreamTest, PositionsBeyondFourGigabytesAreKept) {
   EXPECT_EQ(ReadBytesFromStream(*s, 4), "");
   s->SetSize(0);
   EXPECT_EQ(s->Position(), 0);
+}
+
+// The file-system steps around a download, on UTF-8 paths: what a path is, deleting a file (never
+// a folder), and replacing a final file by its part file in one step.
+TEST_F(FileStreamTest, FileStepsOnUtf8Paths) {
+  const std::string part = PathOf("instala\xC3\xA7\xC3\xA3o.rar.part");
+  const std::string final_name = PathOf("instala\xC3\xA7\xC3\xA3o.rar");
+  const std::string folder = PathOf("pasta\xC3\xA9");
+  fs::create_directories(FromUtf8(folder));
+  for (const auto& [path, bytes] : {std::pair{part, "new bytes"}, std::pair{final_name, "old"}}) {
+    std::string error;
+    auto file = FileStream::Open(path, FileStream::Mode::Create, &error);
+    ASSERT_TRUE(file) << error;
+    WriteBytesToStream(*file, bytes);
+  }
+  EXPECT_EQ(KindOfPath(part), PathKind::File);
+  EXPECT_EQ(KindOfPath(folder), PathKind::Folder);
+  EXPECT_EQ(KindOfPath(PathOf("nada")), PathKind::Missing);
+
+  EXPECT_TRUE(MoveFileOnto(part, final_name));
+  EXPECT_EQ(KindOfPath(part), PathKind::Missing);
+  std::string error;
+  auto moved = FileStream::Open(final_name, FileStream::Mode::OpenRead, &error);
+  ASSERT_TRUE(moved) << error;
+  EXPECT_EQ(ReadBytesFromStream(*moved, 100), "new bytes");
+  moved.reset();
+  EXPECT_FALSE(MoveFileOnto(part, final_name));  // nothing left to move: the file stays
+
+  EXPECT_FALSE(DeleteFileAt(folder));
+  EXPECT_EQ(KindOfPath(folder), PathKind::Folder);
+  EXPECT_TRUE(DeleteFileAt(final_name));
+  EXPECT_EQ(KindOfPath(final_name), PathKind::Missing);
+  EXPECT_FALSE(DeleteFileAt(final_name));
 }
 
 }  // namespace
