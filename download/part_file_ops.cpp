@@ -32,6 +32,12 @@ bool PathExists(const std::string& utf8_path) {
   return std::filesystem::exists(Utf8Path(utf8_path), error);
 }
 
+std::int64_t FileBytesOnDisk(const std::string& utf8_path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(Utf8Path(utf8_path), error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
+
 bool RemoveFileIfPresent(const std::string& utf8_path) {
   std::error_code error;
   std::filesystem::remove(Utf8Path(utf8_path), error);

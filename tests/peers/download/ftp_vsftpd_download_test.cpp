@@ -42,10 +42,10 @@ class VsftpdDownload : public ::testing::Test {
     });
   }
 
-  void Fetch(const std::string& url) {
+  void Fetch(const std::string& url, const std::string& name = "") {
     // The host in the URL plays no part: server and logon come from the FTP settings.
     downloader_.SetDownloadUrl("ftp://unused.invalid" + url);
-    downloader_.SetDownloadNomeArq("ignored.bin");
+    downloader_.SetDownloadNomeArq(name);
     downloader_.StartDownload();
   }
 
@@ -61,8 +61,11 @@ TEST_F(VsftpdDownload, WholeFile) {
   Fetch("/pub/setup.rar");
   EXPECT_TRUE(folder_.Read("setup.rar") == content_) << server->LogText();
   EXPECT_FALSE(folder_.Exists("setup.rar.part"));
-  EXPECT_FALSE(folder_.Exists("ignored.bin"));
   EXPECT_EQ(closes_, 2) << "after the data and after the final reply";
+  EXPECT_EQ(downloader_.LastResult().Outcome, TDownloadOutcome::Completed);
+  // A given name is the local name.
+  Fetch("/pub/setup.rar", "chosen.bin");
+  EXPECT_TRUE(folder_.Read("chosen.bin") == content_);
 }
 
 TEST_F(VsftpdDownload, ResumesAtThePartFilesSize) {
@@ -88,13 +91,15 @@ TEST_F(VsftpdDownload, RefusedLogon) {
   EXPECT_FALSE(folder_.Exists("setup.rar.part"));
 }
 
-TEST_F(VsftpdDownload, MissingFileLeavesAnEmptyPartFile) {
+TEST_F(VsftpdDownload, MissingFileLeavesNoPartFile) {
   OV_START_FTP_SERVER(server, FtpServerKind::Vsftpd, false);
   Prepare(*server);
   Fetch("/pub/nothing.rar");
   EXPECT_EQ(downloader_.Engine().ResultCode(), 550);
-  EXPECT_EQ(folder_.Size("nothing.rar.part"), 0);
+  EXPECT_FALSE(folder_.Exists("nothing.rar.part")) << "no byte came: no part file stays";
   EXPECT_FALSE(folder_.Exists("nothing.rar"));
+  EXPECT_EQ(downloader_.LastResult().Failure, TDownloadFailure::ServerReply);
+  EXPECT_EQ(downloader_.LastResult().ReplyCode, 550);
 }
 
 TEST_F(VsftpdDownload, UrlWithoutAFileName) {

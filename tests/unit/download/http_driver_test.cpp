@@ -179,8 +179,14 @@ TEST_F(HttpDriver, RedirectLoopEndsAfterTenHops) {
   ASSERT_TRUE(peer.WaitDone());
   EXPECT_EQ(peer.Connections(), 11);
   EXPECT_FALSE(folder.Exists("loop.bin"));
-  EXPECT_TRUE(folder.Exists("loop.bin.part"));
+  EXPECT_FALSE(folder.Exists("loop.bin.part")) << "no byte came: no part file stays";
   EXPECT_EQ(Closes().size(), 1u) << "the failed end is reported once";
+  const TDownloadResult& result = downloader.LastResult();
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(result.Failure, TDownloadFailure::RedirectFailed);
+  EXPECT_EQ(result.ReplyCode, 302);
+  EXPECT_NE(result.Detail.find("11 hops"), std::string::npos) << result.Detail;
+  EXPECT_NE(result.Detail.find(PeerUrl(peer, "/loop")), std::string::npos) << result.Detail;
 }
 
 TEST_F(HttpDriver, RedirectWithoutLocationFails) {
@@ -190,7 +196,8 @@ TEST_F(HttpDriver, RedirectWithoutLocationFails) {
   ASSERT_TRUE(peer.WaitDone());
   EXPECT_EQ(peer.Connections(), 1);
   EXPECT_FALSE(folder.Exists("a.bin"));
-  EXPECT_EQ(folder.Read("a.bin.part"), "");
+  EXPECT_FALSE(folder.Exists("a.bin.part"));
+  EXPECT_EQ(downloader.LastResult().Failure, TDownloadFailure::RedirectFailed);
 }
 
 TEST_F(HttpDriver, ServerErrorIsNotReportedAndLeavesNoErrorPage) {
@@ -203,9 +210,13 @@ TEST_F(HttpDriver, ServerErrorIsNotReportedAndLeavesNoErrorPage) {
   Fetch(PeerUrl(peer, "/a"), "a.bin");
   ASSERT_TRUE(peer.WaitDone());
   EXPECT_TRUE(Closes().empty());
-  EXPECT_TRUE(folder.Exists("a.bin.part"));
-  EXPECT_EQ(folder.Read("a.bin.part"), "");
+  EXPECT_FALSE(folder.Exists("a.bin.part")) << "no byte came: no part file stays";
   EXPECT_FALSE(folder.Exists("a.bin"));
+  const TDownloadResult& result = downloader.LastResult();
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(result.Failure, TDownloadFailure::ServerReply);
+  EXPECT_EQ(result.ReplyCode, 500);
+  EXPECT_EQ(result.ReplyText, "Internal Server Error");
 }
 
 // A body cut off by the server stays a part file holding a prefix of the body; the next start
@@ -329,14 +340,22 @@ TEST_F(HttpDriver, StopAndPauseFromMonitor) {
     peer.Start();
     statuses.clear();
     on_monitor = [this, wanted] {
-      if (downloader.DownloadStatus() != wanted) downloader.SetDownloadStatus(wanted);
+      // Once some of the body is on disk.
+      if (monitors > 3 && downloader.DownloadStatus() != wanted) downloader.SetDownloadStatus(wanted);
     };
     Fetch(PeerUrl(peer, "/big"), "big.bin");
     on_monitor = nullptr;
     EXPECT_EQ(statuses, std::vector<TDownloadStatus>{wanted});
     EXPECT_EQ(downloader.DownloadStatus(), wanted);
     EXPECT_EQ(folder.Exists("big.bin.part"), wanted == stPause);
+    if (wanted == stPause) {
+      const std::string kept = folder.Read("big.bin.part");
+      EXPECT_FALSE(kept.empty());
+      EXPECT_EQ(kept, std::string(kept.size(), 'z'));
+    }
     EXPECT_FALSE(folder.Exists("big.bin"));
+    EXPECT_EQ(downloader.LastResult().Outcome,
+              wanted == stPause ? TDownloadOutcome::Paused : TDownloadOutcome::Stopped);
   }
 }
 
