@@ -50,7 +50,7 @@ bool THTTPSend::ReceiveResponse(std::string_view method, const std::string& firs
   if (method != "HEAD" && FResultCode != 204 && FResultCode != 304) {
     result = ReadBody(size);
   } else {
-    FBodyComplete = true;
+    FBodyComplete = FResultCode >= 100;  // no body belongs to this answer
   }
   ResponseStream().Seek(0);
   // A body that failed leaves the connection in an unknown state: it is never reused.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "support/live_heap.h"
 #include "net/stream.h"
 
 namespace ov {
@@ -293,26 +294,97 @@ TEST_F(HttpDriver, RangeNotSatisfiable) {
   struct Case {
     const char* label;
     std::string content_range;
-    bool finished;
-  } cases[] = {{"complete", "Content-Range: bytes */10\r\n", true},
-               {"other size", "Content-Range: bytes */7\r\n", false}};
+    std::string file;  // what the start leaves under the final name
+  } cases[] = {{"complete", "Content-Range: bytes */10\r\n", "0123456789"},
+               {"other size", "Content-Range: bytes */7\r\n", "abcdefg"},
+               {"no Content-Range, same size", "", "0123456789"},
+               {"no Content-Range, other size", "", "abcdefg"}};
   for (const Case& c : cases) {
     folder.Write("r.bin.part", "0123456789");
     ScriptedPeer peer;
     peer.StepLimit(3000)
         .Expect(GetHead(peer, "/r", "Range: bytes=10-\r\n"))
         .Send(Response("416 Range Not Satisfiable", "<html>no</html>", c.content_range))
-        .Close()
-        .Start();
+        .Close();
+    if (c.content_range.empty()) {
+      // The size is learnt with a HEAD request.
+      const std::string head = GetHead(peer, "/r");
+      peer.Accept()
+          .Expect("HEAD" + head.substr(3))
+          .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.file.size()) + "\r\n\r\n")
+          .Close();
+    }
+    if (c.file != "0123456789") {
+      // A part file that is not the file: fetched afresh.
+      peer.Accept().Expect(GetHead(peer, "/r")).Send(Response("200 OK", c.file)).Close();
+    }
+    peer.Start();
     Fetch(PeerUrl(peer, "/r"), "r.bin");
     ASSERT_TRUE(peer.WaitDone());
+    EXPECT_TRUE(peer.Failures().empty()) << c.label << ": " << peer.Failures().front();
     EXPECT_FALSE(folder.Exists("r.bin.part")) << c.label;
-    EXPECT_EQ(folder.Exists("r.bin"), c.finished) << c.label;
-    if (c.finished) {
-      EXPECT_EQ(folder.Read("r.bin"), "0123456789");
-    }
+    EXPECT_EQ(folder.Read("r.bin"), c.file) << c.label;
+    EXPECT_EQ(downloader.LastResult().Outcome, TDownloadOutcome::Completed) << c.label;
     std::filesystem::remove(folder.File("r.bin"));
   }
+}
+
+// The progress events: the total is the file's size (unknown for chunks until the end), the
+// bytes that came with the head count, and the last event shows the whole file.
+TEST_F(HttpDriver, ProgressEndsAtTheWholeFile) {
+  const std::string body = DownloadPattern(3000);
+  struct Case {
+    const char* label;
+    std::string answer;
+  } cases[] = {
+      {"sized, body with the head", "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3E8\r\n" +
+                      body.substr(0, 1000) + "\r\n7D0\r\n" + body.substr(1000) + "\r\n0\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    downloader.SetOnHookMonitor([&seen](TBlockSocket&, std::int32_t to, std::int32_t done, double,
+                                        std::uint16_t, std::uint16_t, std::uint16_t) {
+      seen.emplace_back(to, done);
+    });
+    ScriptedPeer peer;
+    peer.StepLimit(3000).Expect(GetHead(peer, "/p")).Send(c.answer).Close().Start();
+    Fetch(PeerUrl(peer, "/p"), "p.bin");
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_TRUE(folder.Read("p.bin") == body) << c.label;
+    ASSERT_FALSE(seen.empty()) << c.label;
+    EXPECT_EQ(seen.back(), std::make_pair(3000, 3000)) << c.label;
+    for (const auto& [to, done] : seen) {
+      EXPECT_TRUE(to == 0 || done <= to) << c.label << ": " << done << " of " << to;
+    }
+    std::filesystem::remove(folder.File("p.bin"));
+  }
+}
+
+// The name probe reads only the answer's head: a server that ignores the range and sends a
+// large body costs no memory.
+TEST_F(HttpDriver, NameProbeReadsOnlyTheHead) {
+  ScriptedPeer peer;
+  peer.StepLimit(3000)
+      .Expect(GetHead(peer, "/dl/", "Range: bytes=0-1024\r\n"))
+      .Send("HTTP/1.1 200 OK\r\nContent-Length: 67108864\r\n\r\n")
+      .SendRepeatedly(std::string(65536, 'b'), 1024, 0)
+      .Close()
+      .Start();
+#if defined(OV_HEAP_BYTES)
+  const std::size_t before = OV_HEAP_BYTES();
+  std::size_t peak = before;
+  downloader.SetOnHookMonitor([&peak](TBlockSocket&, std::int32_t, std::int32_t, double,
+                                      std::uint16_t, std::uint16_t, std::uint16_t) {
+    peak = std::max(peak, OV_HEAP_BYTES());
+  });
+#endif
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(Fetch(PeerUrl(peer, "/dl/"), ""), EDownloadError);  // no name offered
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+#if defined(OV_HEAP_BYTES)
+  EXPECT_LT(peak, before + 4 * 1024 * 1024);
+#endif
 }
 
 TEST_F(HttpDriver, ResumeAnsweredWithWholeFileRestarts) {
