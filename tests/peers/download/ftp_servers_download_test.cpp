@@ -1,5 +1,7 @@
-// The FTP download driver against a real vsftpd on loopback: a whole file, a resume, a refused
-// logon, a missing file and a URL without a file name.
+// The FTP download driver against real vsftpd, pure-ftpd and proftpd on loopback: a whole file,
+// a given name, resumes from part files shorter than, as long as and longer than the server's
+// file, a local user's folders and escaped names, a refused logon, a missing file and a URL
+// without a file name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +21,7 @@ using testing::DownloadTestFolder;
 using testing::FtpServer;
 using testing::FtpServerKind;
 
-class VsftpdDownload : public ::testing::Test {
+class FtpDownload : public ::testing::TestWithParam<FtpServerKind> {
  protected:
   void Prepare(const FtpServer& server) {
     content_ = DownloadPattern(700000);
@@ -55,8 +57,8 @@ class VsftpdDownload : public ::testing::Test {
   TDownloader downloader_;
 };
 
-TEST_F(VsftpdDownload, WholeFile) {
-  OV_START_FTP_SERVER(server, FtpServerKind::Vsftpd, false);
+TEST_P(FtpDownload, WholeFile) {
+  OV_START_FTP_SERVER(server, GetParam(), false);
   Prepare(*server);
   Fetch("/pub/setup.rar");
   EXPECT_TRUE(folder_.Read("setup.rar") == content_) << server->LogText();
@@ -68,8 +70,8 @@ TEST_F(VsftpdDownload, WholeFile) {
   EXPECT_TRUE(folder_.Read("chosen.bin") == content_);
 }
 
-TEST_F(VsftpdDownload, ResumesAtThePartFilesSize) {
-  OV_START_FTP_SERVER(server, FtpServerKind::Vsftpd, false);
+TEST_P(FtpDownload, ResumesAtThePartFilesSize) {
+  OV_START_FTP_SERVER(server, GetParam(), false);
   Prepare(*server);
   folder_.Write("setup.rar.part", content_.substr(0, 4096));
   Fetch("/pub/setup.rar");
@@ -77,8 +79,38 @@ TEST_F(VsftpdDownload, ResumesAtThePartFilesSize) {
   EXPECT_TRUE(folder_.Read("setup.rar") == content_) << "resumed file differs";
 }
 
-TEST_F(VsftpdDownload, RefusedLogon) {
-  OV_START_FTP_SERVER(server, FtpServerKind::Vsftpd, false);
+// A part file as long as the server's file, or longer, is no beginning to resume from: the
+// file comes afresh. Before, a REST beyond the end brought nothing and the part file was
+// taken for the finished file.
+TEST_P(FtpDownload, PartFileNotShorterThanTheServersFileStartsAfresh) {
+  OV_START_FTP_SERVER(server, GetParam(), false);
+  Prepare(*server);
+  for (const std::string& part : {content_, content_ + std::string(150000, 'x')}) {
+    folder_.Write("setup.rar.part", part);
+    Fetch("/pub/setup.rar");
+    EXPECT_TRUE(folder_.Read("setup.rar") == content_) << part.size() << " bytes of part file";
+    EXPECT_FALSE(folder_.Exists("setup.rar.part"));
+    EXPECT_EQ(downloader_.LastResult().Outcome, TDownloadOutcome::Completed);
+  }
+}
+
+// A local user's URL: the folders are entered one by one from the login folder and the names
+// are percent-decoded.
+TEST_P(FtpDownload, LocalUserFoldersAndEscapedNames) {
+  OV_START_FTP_SERVER(server, GetParam(), false);
+  Prepare(*server);
+  const auto folder = std::filesystem::path(server->Info().root) / "sub" / "two words";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "f x.bin", std::ios::binary) << content_;
+  downloader_.FTP().FtpUser = server->Info().user;
+  downloader_.FTP().FtpPass = server->Info().password;
+  Fetch("/sub/two%20words/f%20x.bin");
+  EXPECT_TRUE(folder_.Read("f x.bin") == content_) << server->LogText();
+  EXPECT_EQ(downloader_.LastResult().Outcome, TDownloadOutcome::Completed);
+}
+
+TEST_P(FtpDownload, RefusedLogon) {
+  OV_START_FTP_SERVER(server, GetParam(), false);
   Prepare(*server);
   downloader_.FTP().FtpUser = server->Info().user;
   downloader_.FTP().FtpPass = "wrong password";
@@ -91,8 +123,8 @@ TEST_F(VsftpdDownload, RefusedLogon) {
   EXPECT_FALSE(folder_.Exists("setup.rar.part"));
 }
 
-TEST_F(VsftpdDownload, MissingFileLeavesNoPartFile) {
-  OV_START_FTP_SERVER(server, FtpServerKind::Vsftpd, false);
+TEST_P(FtpDownload, MissingFileLeavesNoPartFile) {
+  OV_START_FTP_SERVER(server, GetParam(), false);
   Prepare(*server);
   Fetch("/pub/nothing.rar");
   EXPECT_EQ(downloader_.Engine().ResultCode(), 550);
@@ -102,8 +134,8 @@ TEST_F(VsftpdDownload, MissingFileLeavesNoPartFile) {
   EXPECT_EQ(downloader_.LastResult().ReplyCode, 550);
 }
 
-TEST_F(VsftpdDownload, UrlWithoutAFileName) {
-  OV_START_FTP_SERVER(server, FtpServerKind::Vsftpd, false);
+TEST_P(FtpDownload, UrlWithoutAFileName) {
+  OV_START_FTP_SERVER(server, GetParam(), false);
   Prepare(*server);
   try {
     Fetch("/pub/");
@@ -112,6 +144,9 @@ TEST_F(VsftpdDownload, UrlWithoutAFileName) {
     EXPECT_STREQ(error.what(), "File To Save not found");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, FtpDownload, ::testing::ValuesIn(testing::kFtpServerKinds),
+                         testing::FtpServerTestName);
 
 }  // namespace
 }  // namespace ov
