@@ -108,9 +108,11 @@ void TDownloader::StartDownload() {
     fDown->StartDownload();
   } catch (const std::exception& error) {
     fLastResult = fDown->Conclude();
-    // A raised start never completed, whatever its driver had reached.
+    // A raised start never completed, whatever its driver had reached; its cause is the one
+    // recorded on the way (a file that cannot be opened, a refused logon), else the message.
     fLastResult.Outcome = TDownloadOutcome::Failed;
-    if (fLastResult.Failure == TDownloadFailure::None) fLastResult.Failure = TDownloadFailure::Other;
+    const TDownloadFailure recorded = fDown->RecordedFailure();
+    fLastResult.Failure = recorded != TDownloadFailure::None ? recorded : TDownloadFailure::Other;
     fLastResult.Detail = error.what();
     throw;
   }

@@ -56,6 +56,8 @@ class TDownloaderEngine {
   // part file and removes it when no byte reached it. Called once after each start, also
   // after one that raised.
   virtual TDownloadResult Conclude();
+  // The cause recorded while the start ran (None when nothing recorded one).
+  TDownloadFailure RecordedFailure() const { return fCause; }
 
   // Counters of the running or last transfer (64-bit; the events carry them scaled to 32 bits).
   // BytesDownloaded counts bytes in the part file; BytesToDownload is the file's whole size,

@@ -329,6 +329,57 @@ TEST_F(HttpDriver, RangeNotSatisfiable) {
   }
 }
 
+// Each way a start fails is told by its cause, with the numbers that go with it.
+TEST_F(HttpDriver, LastResultTellsWhyAStartFailed) {
+  int closed_port = 0;
+  {
+    ScriptedPeer gone;
+    closed_port = gone.Port();
+  }
+  downloader.SetDownloadUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/x");
+  downloader.SetDownloadNomeArq("x.bin");
+  downloader.StartDownload();
+  EXPECT_EQ(downloader.LastResult().Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(downloader.LastResult().Failure, TDownloadFailure::ConnectionRefused);
+  EXPECT_EQ(downloader.LastResult().ErrorCode, 10061);
+  EXPECT_FALSE(folder.Exists("x.bin.part"));
+
+  struct Case {
+    const char* label;
+    std::string answer;
+    TDownloadFailure failure;
+    std::int32_t reply;
+  } cases[] = {
+      {"cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", TDownloadFailure::ConnectionCut, 200},
+      {"status", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", TDownloadFailure::ServerReply, 403},
+      {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nZZ\r\n",
+       TDownloadFailure::Protocol, 200},
+      {"lying range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\n"
+                      "Content-Length: 5\r\n\r\nfghij", TDownloadFailure::Protocol, 206},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    peer.StepLimit(3000).Expect(GetHead(peer, "/x")).Send(c.answer).Close().Start();
+    Fetch(PeerUrl(peer, "/x"), "x.bin");
+    ASSERT_TRUE(peer.WaitDone());
+    const TDownloadResult& result = downloader.LastResult();
+    EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed) << c.label;
+    EXPECT_EQ(result.Failure, c.failure) << c.label;
+    EXPECT_EQ(result.ReplyCode, c.reply) << c.label;
+    std::filesystem::remove(folder.File("x.bin.part"));
+  }
+
+  // A part file that cannot be opened (here a folder of that name) raises, and the result
+  // says why.
+  std::filesystem::create_directory(folder.File("held.bin.part"));
+  downloader.SetDownloadUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/held");
+  downloader.SetDownloadNomeArq("held.bin");
+  EXPECT_THROW(downloader.StartDownload(), EDownloadError);
+  EXPECT_EQ(downloader.LastResult().Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(downloader.LastResult().Failure, TDownloadFailure::FileInUse);
+  EXPECT_FALSE(downloader.LastResult().Detail.empty());
+}
+
 // The progress events: the total is the file's size (unknown for chunks until the end), the
 // bytes that came with the head count, and the last event shows the whole file.
 TEST_F(HttpDriver, ProgressEndsAtTheWholeFile) {
