@@ -50,10 +50,12 @@ void THTTPSend::Abort() { FSock->StopFlag = true; }
 
 void THTTPSend::DecodeStatus(std::string_view value) {
   const std::string rest = TrimSpaces(TextAfter(value, " "));
-  // Three decimal digits and nothing else: "0x12E" or "3020" is no status code.
+  // Three decimal digits, the first not 0, and nothing else: "0x12E", "026" or "3020" is no
+  // status code.
   const std::string code = TrimSpaces(TextBefore(rest, " "));
   const bool three_digits =
-      code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+      code.size() == 3 && code[0] != '0' &&
+      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
   FResultCode = three_digits ? TextToIntDef(code, 0) : 0;
   FResultString =
       rest.find(' ') == std::string::npos ? std::string() : TrimSpaces(TextAfter(rest, " "));

@@ -488,6 +488,7 @@ TEST(HttpResponse, DecodeStatus) {
                {"HTTP/1.1 abc Bad", 0, "Bad"},
                {"HTTP/1.0 0x12E Found", 0, "Found"},
                {"HTTP/1.0 3020 Found", 0, "Found"},
+               {"HTTP/1.1 026 Partial", 0, "Partial"},
                {"HTTP/1.1", 0, ""}};
   THTTPSend http;
   for (const Case& c : cases) {
