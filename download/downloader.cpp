@@ -113,7 +113,7 @@ void TDownloader::StartDownload() {
     fLastResult.Outcome = TDownloadOutcome::Failed;
     const TDownloadFailure recorded = fDown->RecordedFailure();
     fLastResult.Failure = recorded != TDownloadFailure::None ? recorded : TDownloadFailure::Other;
-    fLastResult.Detail = error.what();
+    if (fLastResult.Detail.empty()) fLastResult.Detail = error.what();
     throw;
   }
   fLastResult = fDown->Conclude();

@@ -90,10 +90,13 @@ TDownloadFailure TFTPDownloader::ControlFailure() const {
 
 void TFTPDownloader::Transfer() {
   if (!fFTPSend->Login()) {
-    RecordFailure(ControlFailure());
+    RecordFailure(ControlFailure(), "the FTP logon failed");
     throw EDownloadError("Não foi possível efetuar o login!");
   }
-  if (fFilePart.empty()) throw EDownloadError("File To Save not found");
+  if (fFilePart.empty()) {
+    RecordFailure(TDownloadFailure::Other, "no file name: the URL's path ends in a folder");
+    throw EDownloadError("File To Save not found");
+  }
   OpenPartFile();
   fFTPSend->DirectFileName = fFilePart;
   fFTPSend->DirectFile = false;

@@ -68,7 +68,10 @@ void THTTPDownloader::StartDownload() {
     if (fFilePart.empty()) fFilePart = ProbeFileName();
   }
   if (!fFilePart.empty() && !EndsWith(fFilePart, ".part")) fFilePart += ".part";
-  if (fFilePart.empty()) throw EDownloadError("Favor informar o nome do arquivo para download!");
+  if (fFilePart.empty()) {
+    RecordFailure(TDownloadFailure::Other, "no file name: neither given nor found in the URL");
+    throw EDownloadError("Favor informar o nome do arquivo para download!");
+  }
   fPartName = fFilePart;
   RunRequest();
 }

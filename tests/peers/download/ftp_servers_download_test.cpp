@@ -114,6 +114,7 @@ TEST_P(FtpDownload, RefusedLogon) {
   Prepare(*server);
   downloader_.FTP().FtpUser = server->Info().user;
   downloader_.FTP().FtpPass = "wrong password";
+  downloader_.FTP().FtpTimeout = 15000;  // pure-ftpd waits a few seconds before its 530
   try {
     Fetch("/pub/setup.rar");
     ADD_FAILURE() << "no error";
@@ -121,6 +122,10 @@ TEST_P(FtpDownload, RefusedLogon) {
     EXPECT_STREQ(error.what(), "Não foi possível efetuar o login!");
   }
   EXPECT_FALSE(folder_.Exists("setup.rar.part"));
+  const TDownloadResult& result = downloader_.LastResult();
+  EXPECT_EQ(result.Failure, TDownloadFailure::ServerReply);
+  EXPECT_EQ(result.ReplyCode, 530);
+  EXPECT_EQ(result.Detail, "the FTP logon failed");
 }
 
 TEST_P(FtpDownload, MissingFileLeavesNoPartFile) {
