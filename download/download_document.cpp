@@ -4,14 +4,11 @@ namespace ov {
 
 std::size_t DownloadDocument::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
-  if (!written_) {
-    written_ = true;
-    if (OnFirstWrite) OnFirstWrite();
-  }
   const char* bytes = static_cast<const char*>(buffer);
-  if (pending_.empty() && WriteThrough && WriteThrough(bytes, count)) {
-    taken_ += static_cast<std::int64_t>(count);
-    return count;
+  if (WriteThrough) {
+    const std::size_t accepted = WriteThrough(bytes, count);
+    taken_ += static_cast<std::int64_t>(accepted);
+    return accepted;
   }
   pending_.append(bytes, count);
   return count;
@@ -31,7 +28,6 @@ void DownloadDocument::TakePending() {
 void DownloadDocument::Reset() {
   std::string().swap(pending_);
   taken_ = 0;
-  written_ = false;
 }
 
 }  // namespace ov

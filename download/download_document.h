@@ -22,11 +22,10 @@ class DownloadDocument : public Stream {
   // Truncating to 0 starts a new transfer; other sizes are not supported and are ignored.
   void SetSize(std::int64_t size) override;
 
-  // Called once before the first byte of a transfer is stored (the response head is known).
-  std::function<void()> OnFirstWrite;
-  // Offered every block first while nothing is pending; true when it stored the block itself
-  // (so it is counted as taken without a copy in memory).
-  std::function<bool(const char* bytes, std::size_t count)> WriteThrough;
+  // When set, takes every block instead of memory: it returns how many bytes it accepted
+  // (stored, or dropped on purpose); fewer than offered means the bytes were lost, and the
+  // writer learns so from Write's result.
+  std::function<std::size_t(const char* bytes, std::size_t count)> WriteThrough;
 
   // Bytes written and not yet taken.
   std::string& Pending() { return pending_; }
@@ -39,7 +38,6 @@ class DownloadDocument : public Stream {
 
   std::string pending_;
   std::int64_t taken_ = 0;
-  bool written_ = false;
 };
 
 }  // namespace ov

@@ -83,12 +83,18 @@ void TDownloader::SetOnHookMonitor(TDownloaderHookMonitor handler) {
 }
 
 void TDownloader::StartDownload() {
-  if (fProtocolo == protNenhum) {
-    throw EDownloadError("Antes de iniciar o download, defina o protocolo a ser usado HTTP ou FTP!");
-  }
   // Replacing the driver now would free the one whose event handler is calling us.
   if (fRunning) {
     throw EDownloadError("Um download já está em andamento; aguarde o seu término.");
+  }
+  fLastResult = TDownloadResult{};
+  if (fProtocolo == protNenhum) {
+    const char* const message =
+        "Antes de iniciar o download, defina o protocolo a ser usado HTTP ou FTP!";
+    fLastResult.Outcome = TDownloadOutcome::Failed;
+    fLastResult.Failure = TDownloadFailure::Other;
+    fLastResult.Detail = message;
+    throw EDownloadError(message);
   }
   fDown.reset();
   if (fProtocolo == protFTP) {
@@ -98,7 +104,19 @@ void TDownloader::StartDownload() {
   }
   fDownloadStatus = stDownload;
   RunningScope running(fRunning);
-  fDown->StartDownload();
+  try {
+    fDown->StartDownload();
+  } catch (const std::exception& error) {
+    fLastResult = fDown->Conclude();
+    // A raised start never completed, whatever its driver had reached; its cause is the one
+    // recorded on the way (a file that cannot be opened, a refused logon), else the message.
+    fLastResult.Outcome = TDownloadOutcome::Failed;
+    const TDownloadFailure recorded = fDown->RecordedFailure();
+    fLastResult.Failure = recorded != TDownloadFailure::None ? recorded : TDownloadFailure::Other;
+    if (fLastResult.Detail.empty()) fLastResult.Detail = error.what();
+    throw;
+  }
+  fLastResult = fDown->Conclude();
 }
 
 }  // namespace ov

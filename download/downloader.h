@@ -57,6 +57,10 @@ class TDownloader : public TNonVisualComponent {
   // protocol, no file name, file-system failures, FTP logon failures, and a start from inside
   // an event of a running download.
   void StartDownload();
+  // How the last start ended (also one that raised): Completed only when that start gave the
+  // file its final name with bytes proved whole; a file left by an earlier run counts for
+  // nothing. A start refused while another runs leaves the running one's result alone.
+  const TDownloadResult& LastResult() const { return fLastResult; }
 
   // The current engine: a bare one before the first start, then the last driver.
   TDownloaderEngine& Engine() { return *fDown; }
@@ -77,6 +81,7 @@ class TDownloader : public TNonVisualComponent {
   TDownloaderAfterDownload fOnAfterDownload;
   TDownloaderHookMonitor fOnHookMonitor;
   bool fRunning = false;
+  TDownloadResult fLastResult;
 };
 
 }  // namespace ov

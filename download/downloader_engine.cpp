@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "download/download_result.h"
 #include "download/downloader.h"
 #include "download/part_file_ops.h"
 #include "net/block_socket.h"
@@ -32,11 +33,6 @@ const char* const kRenameFailed = "Não foi possível renomear o arquivo: %s par
 
 }  // namespace
 
-std::int32_t EventCount(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 bool IsBodyReplyCode(std::int32_t code) {
   return code == 125 || code == 150 || code == 200 || code == 206;
 }
@@ -55,7 +51,6 @@ TDownloaderEngine::TDownloaderEngine(TDownloader* AOwner) {
   OnHookStatus = AOwner->OnHookStatus();
   OnHookMonitor = AOwner->OnHookMonitor();
   OnDownloadStatus = AOwner->OnDownloadStatus();
-  fDocument.OnFirstWrite = [this] { BeforeBody(); };
   fDocument.WriteThrough = [this](const char* bytes, std::size_t count) {
     return WriteToPartFile(bytes, count);
   };
@@ -102,17 +97,24 @@ void TDownloaderEngine::OpenPartFile() {
   if (PathExists(fFilePart)) {
     fDownloadStatus = stResume;
     fFileStream = FileStream::Open(fFilePart, FileStream::Mode::OpenReadWrite, &error);
-    if (!fFileStream) throw EDownloadError(error);
+    if (!fFileStream) {
+      RecordFailure(FileOpenFailure(fFilePart), error);
+      throw EDownloadError(error);
+    }
     fBytesResumed = fFileStream->Size();
     fFileStream->Seek(fBytesResumed);
   } else {
     fDownloadStatus = stNone;
     fFileStream = FileStream::Open(fFilePart, FileStream::Mode::Create, &error);
-    if (!fFileStream) throw EDownloadError(error);
+    if (!fFileStream) {
+      RecordFailure(FileOpenFailure(fFilePart), error);
+      throw EDownloadError(error);
+    }
     fBytesResumed = 0;
   }
   fFileBytes = 0;
   fDiscardBody = false;
+  fBytesDownloaded = fBytesResumed;
   fDocument.Reset();
 }
 
@@ -124,13 +126,19 @@ void TDownloaderEngine::FlushDocumentToFile() {
   fDocument.TakePending();
 }
 
-bool TDownloaderEngine::WriteToPartFile(const char* bytes, std::size_t count) {
-  if (!fFileStream || fDiscardBody || !IsBodyReplyCode(fResultCode)) return false;
+std::size_t TDownloaderEngine::WriteToPartFile(const char* bytes, std::size_t count) {
+  if (fDiscardBody) return 0;
+  if (!fFileStream || !IsBodyReplyCode(fResultCode)) return count;
   const std::size_t written = fFileStream->Write(bytes, count);
   fFileBytes += static_cast<std::int64_t>(written);
-  // A short write (disk full) leaves a part file that can never be complete.
-  if (written != count) fDiscardBody = true;
-  return true;
+  fBytesDownloaded = fBytesResumed + fFileBytes;
+  // A short write (disk full) leaves a part file that can never be complete; the reader is
+  // told so it stops at once.
+  if (written != count) {
+    fDiscardBody = true;
+    RecordFailure(TDownloadFailure::DiskFull, "the disk took fewer bytes than written");
+  }
+  return written;
 }
 
 void TDownloaderEngine::ClosePartFile() { fFileStream.reset(); }
@@ -139,9 +147,9 @@ void TDownloaderEngine::RestartPartFile() {
   if (!fFileStream) return;
   fFileStream->SetSize(0);
   fFileStream->Seek(0);
-  if (fDownloadStatus == stDownload) fBytesDownloaded -= fBytesResumed;
   fBytesResumed = 0;
-  fBytesToDownload = fDownloadSize;
+  fFileBytes = 0;
+  fBytesDownloaded = 0;
 }
 
 bool TDownloaderEngine::TransferComplete(TBlockSocket&) const { return !fDiscardBody; }
@@ -158,9 +166,67 @@ void TDownloaderEngine::SetFileError(const std::string& message) {
 }
 
 void TDownloaderEngine::RaiseHookStatus(TBlockSocket& Sender, THookSocketReason Reason) {
-  if (OnHookStatus) {
-    OnHookStatus(Sender, Reason, EventCount(fBytesToDownload), EventCount(fBytesDownloaded));
+  if (!OnHookStatus) return;
+  const EventCountPair counts = EventCounts(fBytesToDownload, fBytesDownloaded);
+  OnHookStatus(Sender, Reason, counts.total, counts.done);
+}
+
+void TDownloaderEngine::RaiseHookMonitor(TBlockSocket& Sender, std::uint16_t hour,
+                                         std::uint16_t min, std::uint16_t sec) {
+  if (!OnHookMonitor) return;
+  const EventCountPair counts = EventCounts(fBytesToDownload, fBytesDownloaded);
+  OnHookMonitor(Sender, counts.total, counts.done, fAverageSpeed, hour, min, sec);
+}
+
+void TDownloaderEngine::RecordFailure(TDownloadFailure cause, const std::string& detail) {
+  if (fCause != TDownloadFailure::None) return;
+  fCause = cause;
+  fCauseDetail = detail;
+}
+
+TDownloadResult TDownloaderEngine::ResultWith(TDownloadFailure fallback, std::int32_t error_code) {
+  TDownloadResult result;
+  if (fCompleted) {
+    result.Outcome = TDownloadOutcome::Completed;
+  } else if (fDownloadStatus == stStop) {
+    result.Outcome = TDownloadOutcome::Stopped;
+  } else if (fDownloadStatus == stPause) {
+    result.Outcome = TDownloadOutcome::Paused;
+  } else {
+    result.Outcome = TDownloadOutcome::Failed;
+    result.Failure = fCause != TDownloadFailure::None ? fCause : fallback;
+    if (result.Failure == TDownloadFailure::None) result.Failure = TDownloadFailure::Other;
+    result.Detail = fCauseDetail;
+    if (fCause == TDownloadFailure::None && SocketFailure(error_code) == fallback) {
+      result.ErrorCode = error_code;
+    }
   }
+  return result;
+}
+
+TDownloadResult TDownloaderEngine::Conclude() {
+  TidyPartFile();
+  return ResultWith(TDownloadFailure::Other, 0);
+}
+
+void TDownloaderEngine::TidyPartFile() {
+  ClosePartFile();
+  // A part file that never got a byte helps no later start.
+  if (!fCompleted && !fFilePart.empty() && FileBytesOnDisk(fFilePart) == 0) {
+    RemoveFileIfPresent(fFilePart);
+  }
+}
+
+void TDownloaderEngine::BeginCountedTransfer(TBlockSocket& Sender, std::int64_t transfer_bytes) {
+  fDownloadSize = transfer_bytes;
+  fStartTime = std::chrono::steady_clock::now();
+  fStarted = true;
+  fAverageSpeed = 0;
+  fBytesDownloaded = fBytesResumed + fFileBytes;
+  fBytesToDownload = transfer_bytes > 0 ? fBytesResumed + transfer_bytes : 0;
+  // A stop or pause asked for while the head came in stays in force.
+  if (fDownloadStatus == stNone || fDownloadStatus == stResume) fDownloadStatus = stDownload;
+  if (transfer_bytes > 0) RaiseHookStatus(Sender, HR_ReadCount);
 }
 
 void TDownloaderEngine::HandleSocketStatus(TBlockSocket& Sender, THookSocketReason Reason,
@@ -181,16 +247,8 @@ void TDownloaderEngine::HandleSocketStatus(TBlockSocket& Sender, THookSocketReas
 }
 
 void TDownloaderEngine::HandleReadCount(TBlockSocket& Sender) {
-  if ((fDownloadStatus != stNone && fDownloadStatus != stResume) || fDownloadSize == 0) return;
-  if (fDownloadStatus == stNone || !fStarted) {
-    fStartTime = std::chrono::steady_clock::now();
-    fStarted = true;
-    fAverageSpeed = 0;
-  }
-  fDownloadStatus = stDownload;
-  fBytesDownloaded = fBytesResumed;
-  fBytesToDownload = fBytesResumed + fDownloadSize;
-  RaiseHookStatus(Sender, HR_ReadCount);
+  if ((fDownloadStatus != stNone && fDownloadStatus != stResume) || fDownloadSize <= 0) return;
+  BeginCountedTransfer(Sender, fDownloadSize);
 }
 
 void TDownloaderEngine::HandleClose(TBlockSocket& Sender) {
@@ -212,9 +270,13 @@ void TDownloaderEngine::HandleClose(TBlockSocket& Sender) {
       case stNone:
       case stDownload:
       case stResume:
-        if ((fResultCode == 200 || fResultCode == 206 || fResultCode == 226) &&
-            !fFilePart.empty() && !fFileStream && TransferComplete(Sender)) {
-          GiveFinalName();
+        if (!fCompleted && (fResultCode == 200 || fResultCode == 206 || fResultCode == 226) &&
+            !fFilePart.empty() && !fFileStream && TransferComplete(Sender) && GiveFinalName()) {
+          // The last event shows the whole file, whatever the blocks' reports lagged behind.
+          if (fBytesToDownload <= 0) fBytesToDownload = fBytesDownloaded;
+          std::uint16_t hour = 0, min = 0, sec = 0;
+          UpdateSpeed(hour, min, sec);
+          RaiseHookMonitor(Sender, hour, min, 0);
         }
         break;
       default:
@@ -224,30 +286,38 @@ void TDownloaderEngine::HandleClose(TBlockSocket& Sender) {
   if (!fPendingError) RaiseHookStatus(Sender, HR_SocketClose);
 }
 
-void TDownloaderEngine::GiveFinalName() {
+bool TDownloaderEngine::GiveFinalName() {
   if (EndsWithPart(fFilePart)) {
     const std::string final_name = fFilePart.substr(0, fFilePart.size() - kPartSuffix.size());
-    if (PathExists(fFilePart) && !ReplaceFile(fFilePart, final_name)) {
+    if (!PathExists(fFilePart)) return false;
+    if (!ReplaceFile(fFilePart, final_name)) {
+      RecordFailure(TDownloadFailure::FileInUse, Formatted(kRenameFailed, fFilePart, final_name));
       SetFileError(Formatted(kRenameFailed, fFilePart, final_name));
+      return false;
     }
-    return;
+    fCompleted = true;
+    return true;
   }
   const std::string leftover = fFilePart + std::string(kPartSuffix);
-  if (!RemoveFileIfPresent(leftover)) SetFileError(Formatted(kDeleteFailed, leftover));
+  if (!RemoveFileIfPresent(leftover)) {
+    RecordFailure(TDownloadFailure::FileInUse, Formatted(kDeleteFailed, leftover));
+    SetFileError(Formatted(kDeleteFailed, leftover));
+    return false;
+  }
+  fCompleted = true;
+  return true;
 }
 
 void TDownloaderEngine::HandleSocketMonitor(TBlockSocket& Sender, bool Writing, const void*,
                                             std::int32_t Len) {
-  if (Writing) return;
-  fBytesDownloaded += Len;
+  // Counts come from the bytes in the part file (WriteToPartFile), so head bytes and bytes
+  // of a refused answer never count as the file's.
+  if (Writing || Len <= 0) return;
   if (fFileStream && !fDocument.Pending().empty()) FlushDocumentToFile();
   std::uint16_t hour = 0, min = 0, sec = 0;
   UpdateSpeed(hour, min, sec);
   if (fDownloadStatus == stStop || fDownloadStatus == stPause) Sender.CloseSocket();
-  if (OnHookMonitor) {
-    OnHookMonitor(Sender, EventCount(fBytesToDownload), EventCount(fBytesDownloaded),
-                  fAverageSpeed, hour, min, sec);
-  }
+  RaiseHookMonitor(Sender, hour, min, sec);
 }
 
 // Speed counts only this transfer's bytes over a monotonic clock; Hour and Min carry the

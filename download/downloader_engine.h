@@ -1,8 +1,9 @@
 // TDownloaderEngine: the protocol-independent core of one download. It holds the settings
 // copied from the facade, owns the ".part" file, turns the transfer socket's status and monitor
 // reports into counts, speed and time estimates, writes received bytes to the part file as
-// they arrive (never holding the whole body), and gives the file its final name when a complete
-// transfer closes. Drivers derive from it and bind its two handlers to their socket.
+// they arrive (never holding the whole body), and gives the file its final name only when the
+// driver has proved the transfer complete. Drivers derive from it, bind its two handlers to
+// their socket and tell how each start ended (Conclude).
 #pragma once
 
 #include <chrono>
@@ -51,8 +52,16 @@ class TDownloaderEngine {
                                    std::int32_t Len);
   // The whole download, blocking; nothing in the bare engine.
   virtual void StartDownload() {}
+  // How the last StartDownload ended, decided from what happened during it; also closes the
+  // part file and removes it when no byte reached it. Called once after each start, also
+  // after one that raised.
+  virtual TDownloadResult Conclude();
+  // The cause recorded while the start ran (None when nothing recorded one).
+  TDownloadFailure RecordedFailure() const { return fCause; }
 
-  // Counters of the running or last transfer (64-bit; the events carry saturated 32-bit ones).
+  // Counters of the running or last transfer (64-bit; the events carry them scaled to 32 bits).
+  // BytesDownloaded counts bytes in the part file; BytesToDownload is the file's whole size,
+  // 0 while it is unknown.
   std::int64_t BytesDownloaded() const { return fBytesDownloaded; }
   std::int64_t BytesToDownload() const { return fBytesToDownload; }
   std::int64_t BytesResumed() const { return fBytesResumed; }
@@ -70,15 +79,26 @@ class TDownloaderEngine {
   void OpenPartFile();
   // Writes the received bytes not yet on disk; bytes of a reply that is no success are dropped.
   void FlushDocumentToFile();
-  // Appends a block of a successful reply to the part file; false when it may not go there.
-  bool WriteToPartFile(const char* bytes, std::size_t count);
+  // Appends a block of a successful reply to the part file (other bytes are dropped); returns
+  // the bytes accepted, fewer than `count` only when the file took fewer (disk full).
+  std::size_t WriteToPartFile(const char* bytes, std::size_t count);
   void ClosePartFile();
   // Starts the part file afresh: the server sends the whole file instead of the missing part.
   void RestartPartFile();
-  // Called before the first body byte of a transfer is stored; drivers check the reply here.
-  virtual void BeforeBody() {}
-  // Whether the closing transfer delivered everything it announced.
+  // Whether the closing transfer provably brought the whole file into the part file.
   virtual bool TransferComplete(TBlockSocket& Sender) const;
+  // The transfer's size became known: `transfer_bytes` will come now, the part file then holds
+  // the whole file. Starts the clock and reports HR_ReadCount once.
+  void BeginCountedTransfer(TBlockSocket& Sender, std::int64_t transfer_bytes);
+  // Gives the closed part file its final name; true when it has it now.
+  bool GiveFinalName();
+  // The first cause recorded for this start wins; a socket error or a reply fills in otherwise.
+  void RecordFailure(TDownloadFailure cause, const std::string& detail = {});
+  // The parts of a result every driver fills alike: completed, stopped, paused, or failed by
+  // the recorded cause, else `fallback` (with the socket's error number when it is one).
+  TDownloadResult ResultWith(TDownloadFailure fallback, std::int32_t error_code);
+  // Closes the part file; removes it when it holds no byte and the file was not finished.
+  void TidyPartFile();
   // A file error from inside a socket report, raised once the client call has returned.
   void RaisePendingError();
   void RaiseHookStatus(TBlockSocket& Sender, THookSocketReason Reason);
@@ -100,18 +120,20 @@ class TDownloaderEngine {
   std::int32_t fResultCode = 0;
   std::int64_t fBytesResumed = 0;
   std::int64_t fFileBytes = 0;  // bytes of this transfer already in the part file
-  bool fDiscardBody = false;    // the running reply's body must not reach the part file
+  bool fDiscardBody = false;    // a write fell short: the part file can no longer be complete
+  bool fCompleted = false;      // the file got its final name in this start
+  TDownloadFailure fCause = TDownloadFailure::None;
+  std::string fCauseDetail;
   std::exception_ptr fPendingError;
 
  private:
   void HandleReadCount(TBlockSocket& Sender);
   void HandleClose(TBlockSocket& Sender);
-  void GiveFinalName();
+  void RaiseHookMonitor(TBlockSocket& Sender, std::uint16_t hour, std::uint16_t min,
+                        std::uint16_t sec);
   void UpdateSpeed(std::uint16_t& hour, std::uint16_t& min, std::uint16_t& sec);
 };
 
-// The 32-bit value an event carries for a 64-bit count.
-std::int32_t EventCount(std::int64_t value);
 // Whether a reply code carries file data: FTP 125/150, HTTP 200/206.
 bool IsBodyReplyCode(std::int32_t code);
 

@@ -1,9 +1,10 @@
 // HTTP client of the download driver: THTTPSend whose sized bodies are received straight into
 // the response stream in blocks of 256 KiB, so throughput is bounded by the network and the disk
-// rather than by buffering.
+// rather than by buffering, and whose driver decides about each response from its head.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "download/block_receiver.h"
 #include "protocols/http_send.h"
@@ -12,15 +13,14 @@ namespace ov {
 
 class HttpDownloadClient : public THTTPSend {
  public:
-  // Content-Length of the body being received (0 while unknown or without one).
-  std::int64_t AnnouncedSize() const { return announced_size_; }
-  void ForgetAnnouncedSize() { announced_size_ = 0; }
+  // Asked once the final response head is read: false leaves the body unread.
+  std::function<bool()> OnHead;
 
  protected:
+  bool HeadReceived() override { return !OnHead || OnHead(); }
   bool ReadBodySized(std::int64_t size) override;
 
  private:
-  std::int64_t announced_size_ = 0;
   BlockReceiver receiver_;
 };
 

@@ -1,6 +1,6 @@
 #include "download/http_downloader.h"
 
-#include "download/http_response_head.h"
+#include "download/download_result.h"
 #include "download/part_file_ops.h"
 #include "download/url_reference.h"
 #include "net/tcp_block_socket.h"
@@ -14,6 +14,10 @@ constexpr std::int32_t kProbeRangeEnd = 1024;
 bool EndsWith(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsRedirect(std::int32_t code) {
+  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
 // Clears a flag when the scope ends, by any path.
@@ -33,18 +37,17 @@ class FlagScope {
 THTTPDownloader::THTTPDownloader(TDownloader* AOwner)
     : TDownloaderEngine(AOwner), fHTTPSend(std::make_unique<HttpDownloadClient>()) {
   fHTTPSend->OutputStream = &fDocument;
+  // HTTP/1.1 makes servers frame every body (a length or chunks), so a cut shows; one request
+  // per connection keeps each transfer's end at its connection's close.
+  fHTTPSend->Protocol = "1.1";
+  fHTTPSend->KeepAlive = false;
+  fHTTPSend->OnHead = [this] { return DecideOnHead(); };
   AttachSocket(fHTTPSend->Sock());
 }
 
 THTTPDownloader::~THTTPDownloader() {
   DetachSocket();
   fHTTPSend.reset();
-}
-
-void THTTPDownloader::ReadClientState() {
-  fResultCode = fHTTPSend->ResultCode();
-  fDownloadSize = fHTTPSend->DownloadSize();
-  if (fDownloadSize == 0) fDownloadSize = fHTTPSend->AnnouncedSize();
 }
 
 void THTTPDownloader::ApplyProxySettings() {
@@ -61,17 +64,21 @@ void THTTPDownloader::StartDownload() {
   fRedirects = 0;
   ApplyProxySettings();
   if (fFilePart.empty() && fDownloadStatus != stRedirect) {
-    fFilePart = LastPathSegment(SplitUrl(DownloadUrl).Path);
+    fFilePart = FileNameFromUrlPath(SplitUrl(DownloadUrl).Path);
     if (fFilePart.empty()) fFilePart = ProbeFileName();
   }
   if (!fFilePart.empty() && !EndsWith(fFilePart, ".part")) fFilePart += ".part";
-  if (fFilePart.empty()) throw EDownloadError("Favor informar o nome do arquivo para download!");
+  if (fFilePart.empty()) {
+    RecordFailure(TDownloadFailure::Other, "no file name: neither given nor found in the URL");
+    throw EDownloadError("Favor informar o nome do arquivo para download!");
+  }
   fPartName = fFilePart;
   RunRequest();
 }
 
 std::string THTTPDownloader::ProbeFileName() {
   {
+    // Only the head is read: the body is left unread, so memory stays flat whatever comes.
     FlagScope probing(fProbing);
     fHTTPSend->Clear();
     fHTTPSend->RangeEnd = kProbeRangeEnd;
@@ -81,21 +88,77 @@ std::string THTTPDownloader::ProbeFileName() {
   return ProbedFileName(fHTTPSend->Headers());
 }
 
-// One request into the part file; a 302 seen at its close runs the next request nested in it,
-// so the application sees Before, Before, After, After for one redirect.
+// One request into the part file; a redirect seen at its close runs the next request nested
+// in it, so the application sees Before, Before, After, After for one redirect.
 void THTTPDownloader::RunRequest() {
   fFilePart = fPartName;
   OpenPartFile();
   fHTTPSend->Clear();
-  fHTTPSend->ForgetAnnouncedSize();
   fHTTPSend->RangeStart = fBytesResumed;
+  fRequestedFrom = fBytesResumed;
+  fRange.reset();
+  fDownloadSize = 0;
+  fBytesToDownload = 0;
   fRedirectUrl.clear();
   if (OnBeforeDownload) OnBeforeDownload(*this);
   fHTTPSend->HTTPMethod("GET", DownloadUrl);
   ClosePartFile();
   RaisePendingError();
+  if (fResultCode == 416 && !fCompleted) SettleRangeNotSatisfiable();
   if (!fRedirectUrl.empty()) FollowRedirect();
   if (OnAfterDownload) OnAfterDownload(*this);
+}
+
+// The body is taken only from a 200 or a 206 that fits the part file; everything else is
+// decided here, before any body byte.
+bool THTTPDownloader::DecideOnHead() {
+  if (fProbing) return false;
+  fResultCode = fHTTPSend->ResultCode();
+  if (fResultCode == 200) return AcceptWholeFile();
+  if (fResultCode == 206) return AcceptPartialContent();
+  return false;
+}
+
+bool THTTPDownloader::AcceptWholeFile() {
+  const std::int64_t length = fHTTPSend->ContentLength();
+  if (fRequestedFrom > 0) {
+    // An empty answer to a resume cannot be the file the part file began.
+    if (length == 0) {
+      RecordFailure(TDownloadFailure::Protocol, "an empty answer to a resumed request");
+      return false;
+    }
+    // The whole file comes instead of its rest: the part file starts afresh.
+    RestartPartFile();
+  }
+  BeginCountedTransfer(fHTTPSend->Sock(), std::max<std::int64_t>(length, 0));
+  return true;
+}
+
+bool THTTPDownloader::AcceptPartialContent() {
+  const auto header = HeaderValue(fHTTPSend->Headers(), "Content-Range");
+  const auto range = header ? ParseContentRange(*header) : std::nullopt;
+  const std::int64_t length = fHTTPSend->ContentLength();
+  const bool fits = range && range->first >= 0 && range->last >= range->first &&
+                    range->total > range->last &&
+                    (length < 0 || length == range->last - range->first + 1);
+  if (!fits) {
+    RecordFailure(TDownloadFailure::Protocol, "a partial answer without a usable Content-Range");
+    return false;
+  }
+  if (range->first != fBytesResumed) {
+    // Only a range from the first byte can fill an emptied part file; the part file stays as
+    // it is for any other.
+    if (range->first != 0) {
+      RecordFailure(TDownloadFailure::Protocol, "a partial answer for other bytes than asked");
+      return false;
+    }
+    RestartPartFile();
+  }
+  fRange = range;
+  fDownloadSize = range->last - range->first + 1;
+  BeginCountedTransfer(fHTTPSend->Sock(), fDownloadSize);
+  fBytesToDownload = range->total;
+  return true;
 }
 
 void THTTPDownloader::FollowRedirect() {
@@ -114,18 +177,14 @@ void THTTPDownloader::FollowRedirect() {
 
 void THTTPDownloader::HandleSocketStatus(TBlockSocket& Sender, THookSocketReason Reason,
                                          const std::string& Value) {
-  ReadClientState();
+  fResultCode = fHTTPSend->ResultCode();
   if (fProbing) return;
   if (Reason == HR_SocketClose) {
     // 500 is preset for every request: this close is the connection set-up's or one before
     // any status line arrived (or a real 500, which ends the same way).
     if (fResultCode == 500) return;
-    if (fResultCode == 302) {
+    if (IsRedirect(fResultCode)) {
       HandleRedirectClose(Sender, Value);
-      return;
-    }
-    if (fResultCode == 416) {
-      HandleRangeNotSatisfiable(Sender, Value);
       return;
     }
   }
@@ -137,59 +196,104 @@ void THTTPDownloader::HandleRedirectClose(TBlockSocket& Sender, const std::strin
   ClosePartFile();
   fDownloadStatus = stRedirect;
   const auto location = HeaderValue(fHTTPSend->Headers(), "Location");
+  if (location) fLastLocation = ResolveUrlReference(DownloadUrl, *location);
   if (location && fRedirects < kMaxRedirects) {
-    fRedirectUrl = ResolveUrlReference(DownloadUrl, *location);
+    fRedirectUrl = fLastLocation;
     return;
   }
   // No place to go, or too many hops: the request failed; the part file stays.
+  RecordFailure(TDownloadFailure::RedirectFailed,
+                (location ? "too many redirects (" + std::to_string(fRedirects + 1) +
+                                " hops), the last to " + fLastLocation
+                          : "a redirect without a Location after " + std::to_string(fRedirects) +
+                                " hops"));
   TDownloaderEngine::HandleSocketStatus(Sender, HR_SocketClose, Value);
 }
 
-void THTTPDownloader::HandleRangeNotSatisfiable(TBlockSocket& Sender, const std::string& Value) {
-  fDocument.TakePending();
+// A 416 to a resume: the part file may already be the whole file. Its size tells, from the
+// 416's Content-Range or, when the server gives none, from a HEAD request.
+void THTTPDownloader::SettleRangeNotSatisfiable() {
+  if (fRequestedFrom <= 0) return;
   const auto header = HeaderValue(fHTTPSend->Headers(), "Content-Range");
   const auto range = header ? ParseContentRange(*header) : std::nullopt;
-  if (range && fBytesResumed > 0 && range->total == fBytesResumed) {
-    // The part file already holds the whole file.
-    fResultCode = 206;
-    TDownloaderEngine::HandleSocketStatus(Sender, HR_SocketClose, Value);
+  std::optional<std::int64_t> total;
+  if (range && range->total >= 0) total = range->total;
+  if (!total) total = ProbeResourceSize();
+  if (!total) {
+    RecordFailure(TDownloadFailure::ServerReply, "the file's size could not be learnt");
     return;
   }
-  ClosePartFile();
+  if (*total == fRequestedFrom) {
+    if (fBytesToDownload <= 0) fBytesToDownload = *total;
+    fBytesDownloaded = *total;
+    GiveFinalName();
+    RaisePendingError();
+    return;
+  }
+  RestartFromZero();
+}
+
+std::optional<std::int64_t> THTTPDownloader::ProbeResourceSize() {
+  std::int64_t length = -1;
+  {
+    FlagScope probing(fProbing);
+    fHTTPSend->Clear();
+    fHTTPSend->HTTPMethod("HEAD", DownloadUrl);
+    if (fHTTPSend->ResultCode() == 200) length = fHTTPSend->ContentLength();
+  }
+  fResultCode = 416;
+  if (length < 0) return std::nullopt;
+  return length;
+}
+
+// The part file is not a beginning of the file the server has: it is deleted, and the file is
+// fetched once more from its first byte.
+void THTTPDownloader::RestartFromZero() {
   if (!RemoveFileIfPresent(fFilePart)) {
+    RecordFailure(TDownloadFailure::FileInUse);
     SetFileError("Não foi possível excluir o arquivo: " + fFilePart);
+    RaisePendingError();
     return;
   }
-  RaiseHookStatus(Sender, HR_SocketClose);
+  if (fRestarted) return;
+  fRestarted = true;
+  RunRequest();
 }
 
-void THTTPDownloader::BeforeBody() {
-  if (fProbing) return;
-  ReadClientState();
-  if (fResultCode == 200 && fBytesResumed > 0) {
-    RestartPartFile();
-  } else if (fResultCode == 206) {
-    const auto header = HeaderValue(fHTTPSend->Headers(), "Content-Range");
-    const auto range = header ? ParseContentRange(*header) : std::nullopt;
-    if (!range || range->first != fBytesResumed) {
-      RestartPartFile();
-      // Only a range from the first byte can fill the emptied file.
-      if (!range || range->first != 0) fDiscardBody = true;
-    }
+bool THTTPDownloader::TransferComplete(TBlockSocket&) const {
+  if (fDiscardBody || !fHTTPSend->BodyComplete()) return false;
+  if (fResultCode == 200) {
+    const std::int64_t length = fHTTPSend->ContentLength();
+    if (length >= 0 && fFileBytes != length) return false;
+    return fRequestedFrom == 0 || fFileBytes > 0;
   }
+  if (fResultCode == 206 && fRange) {
+    return fFileBytes == fRange->last - fRange->first + 1 &&
+           fBytesResumed + fFileBytes == fRange->total;
+  }
+  return false;
 }
 
-bool THTTPDownloader::TransferComplete(TBlockSocket& Sender) const {
-  if (fDiscardBody || Sender.LastError() != 0) return false;
+TDownloadResult THTTPDownloader::Conclude() {
+  TBlockSocket& sock = fHTTPSend->Sock();
+  TDownloadFailure fallback = SocketFailure(sock.LastError());
+  // Before an answer Headers holds the request's own lines.
   const auto& headers = fHTTPSend->Headers();
-  const auto encoding = HeaderValue(headers, "Transfer-Encoding");
-  const auto length = HeaderValue(headers, "Content-Length");
-  if (length && !encoding) {
-    const auto range = std::string("bytes 0-0/") + *length;
-    const auto parsed = ParseContentRange(range);
-    if (parsed && parsed->total != fDocument.Size()) return false;
+  const bool replied = !headers.empty() && headers.front().rfind("HTTP/", 0) == 0;
+  if (fHTTPSend->ResponseMalformed()) {
+    fallback = TDownloadFailure::Protocol;
+  } else if (fallback == TDownloadFailure::None) {
+    const std::int32_t code = fHTTPSend->ResultCode();
+    fallback = replied && code != 200 && code != 206 ? TDownloadFailure::ServerReply
+                                                      : TDownloadFailure::ConnectionCut;
   }
-  return true;
+  TidyPartFile();
+  TDownloadResult result = ResultWith(fallback, sock.LastError());
+  if (replied) {
+    result.ReplyCode = fResultCode;
+    result.ReplyText = fHTTPSend->ResultString();
+  }
+  return result;
 }
 
 }  // namespace ov

@@ -15,6 +15,7 @@ std::string Lower(std::string text) {
 }
 
 std::optional<std::int64_t> Number(std::string_view text) {
+  if (text.empty() || text.front() == '-') return std::nullopt;
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
@@ -50,9 +51,13 @@ std::optional<ContentRange> ParseContentRange(const std::string& value) {
     range.total = *parsed;
   }
   if (span != "*") {
-    const auto first = Number(span.substr(0, span.find('-')));
-    if (!first) return std::nullopt;
+    const std::size_t dash = span.find('-');
+    if (dash == std::string::npos) return std::nullopt;
+    const auto first = Number(span.substr(0, dash));
+    const auto last = Number(span.substr(dash + 1));
+    if (!first || !last) return std::nullopt;
     range.first = *first;
+    range.last = *last;
   }
   return range;
 }

@@ -2,6 +2,7 @@
 // one-step replacement of the final file by the part file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ov {
@@ -10,6 +11,8 @@ namespace ov {
 // "\" already (an empty folder leaves the name relative).
 std::string PathInFolder(const std::string& folder, const std::string& name);
 bool PathExists(const std::string& utf8_path);
+// Size of the file at a UTF-8 path; -1 when there is none or it cannot be read.
+std::int64_t FileBytesOnDisk(const std::string& utf8_path);
 // True when the file is gone afterwards (also when it never existed).
 bool RemoveFileIfPresent(const std::string& utf8_path);
 // Moves `from` onto `to`, replacing an existing `to` in one step; retries for a short while

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "net/codec.h"
 #include "net/text_utils.h"
 
 namespace ov {
@@ -96,6 +97,19 @@ namespace ov {
 std::string LastPathSegment(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace ov
+
+namespace ov {
+
+std::string FileNameFromUrlPath(std::string_view path) {
+  const std::string name = LastPathSegment(DecodePercentEscapes(LastPathSegment(path)));
+  if (name == "." || name == "..") return {};
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return {};  // no control byte reaches a file name
+  }
+  return name;
 }
 
 }  // namespace ov

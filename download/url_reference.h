@@ -20,3 +20,11 @@ namespace ov {
 std::string LastPathSegment(std::string_view path);
 
 }  // namespace ov
+
+namespace ov {
+
+// The local name a URL path gives: its last segment, percent-decoded (UTF-8), with any folder
+// part the decoding reveals dropped; empty when that leaves nothing usable ("", ".", "..").
+std::string FileNameFromUrlPath(std::string_view path);
+
+}  // namespace ov

@@ -1,5 +1,7 @@
 #include "protocols/http_send.h"
 
+#include <algorithm>
+
 #include "net/ansi.h"
 #include "net/codec.h"
 #include "net/tcp_block_socket.h"
@@ -48,7 +50,13 @@ void THTTPSend::Abort() { FSock->StopFlag = true; }
 
 void THTTPSend::DecodeStatus(std::string_view value) {
   const std::string rest = TrimSpaces(TextAfter(value, " "));
-  FResultCode = TextToIntDef(TrimSpaces(TextBefore(rest, " ")), 0);
+  // Three decimal digits, the first not 0, and nothing else: "0x12E", "026" or "3020" is no
+  // status code.
+  const std::string code = TrimSpaces(TextBefore(rest, " "));
+  const bool three_digits =
+      code.size() == 3 && code[0] != '0' &&
+      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  FResultCode = three_digits ? TextToIntDef(code, 0) : 0;
   FResultString =
       rest.find(' ') == std::string::npos ? std::string() : TrimSpaces(TextAfter(rest, " "));
 }
@@ -96,6 +104,10 @@ bool THTTPSend::HTTPMethod(std::string_view method, std::string_view url) {
   FDownloadSize = 0;
   FUploadSize = 0;
   FConnectionBroken = false;
+  FBodyComplete = false;
+  FMalformed = false;
+  FReplyIs10 = false;
+  FContentLength = -1;
   FHeadBytes = 0;
   FEarlyHeadLines.clear();
 

@@ -29,7 +29,9 @@ enum TTransferEncoding : std::uint8_t {
 
 class THTTPSend : public TNetClient {
  public:
-  // Longest header line, and largest response head as a whole, accepted from a server.
+  // Budget of a response head as a whole: its status lines, interim answers, blank lines and
+  // header lines (each line counts its bytes plus two for its end). The same budget bounds the
+  // lines read between two chunks of a chunked body. Over it the request fails with 10055.
   static constexpr std::int32_t kMaxHeadBytes = 1024 * 1024;
 
   THTTPSend();
@@ -58,6 +60,16 @@ class THTTPSend : public TNetClient {
   const std::string& ResultString() const { return FResultString; }
   // Announced size of a sized body, size of the last chunk of a chunked one, else 0.
   std::int64_t DownloadSize() const { return FDownloadSize; }
+  // The last response's Content-Length, -1 when it had none.
+  std::int64_t ContentLength() const { return FContentLength; }
+  TTransferEncoding TransferEncoding() const { return FTransferEncoding; }
+  // Whether the last response's body provably ended where its framing says: the announced
+  // length arrived, the last chunk and the trailer were read, or (an HTTP/1.0 answer with no
+  // length) the server closed in order. Also true for an answer that has no body.
+  bool BodyComplete() const { return FBodyComplete; }
+  // The last response broke the protocol: a status code that is not three digits, conflicting
+  // or malformed Content-Length values, a chunk size that is no hexadecimal number.
+  bool ResponseMalformed() const { return FMalformed; }
   // Streamed request body size, or head + body when both went out in one send; 0 without body.
   std::int64_t UploadSize() const { return FUploadSize; }
 
@@ -91,6 +103,9 @@ class THTTPSend : public TNetClient {
   bool OpenConnection(bool use_tls);
   bool ReuseOrOpenConnection(bool use_tls);
   void CollectCookies();
+  // Called once the final response head is read, before its body: false leaves the body unread
+  // (the connection is then dropped and the request fails). The head is in Headers/ResultCode.
+  virtual bool HeadReceived() { return true; }
 
  private:
   void BuildRequestHead(std::string_view method, const HttpTarget& target, bool has_body,
@@ -101,10 +116,15 @@ class THTTPSend : public TNetClient {
   bool ReadHeaderLines(std::int64_t& size, bool& close_after);
   void ApplyHeaderLine(const std::string& line, std::int64_t& size, bool& close_after);
   bool ReadBody(std::int64_t size);
-  void ReadChunkTrailer();
+  bool ReadChunkTrailer();
+  void SkipInterimHeadLines();
+  void ApplyContentLength(const std::string& value, std::int64_t& size);
   bool PeerClosedGracefully();
+  // One line of a head (or of chunk framing), counted against the head budget; over it the
+  // socket's LastError becomes 10055.
   std::string ReceiveLine();
   std::string ReceiveNonEmptyLine();
+  bool HeadOverBudget();
   void DropConnection();
 
   std::unique_ptr<HttpSocket> FSock;
@@ -120,6 +140,10 @@ class THTTPSend : public TNetClient {
   std::int64_t FUploadSize = 0;
   bool FUseProxy = false;          // the running request goes to the proxy in absolute form
   bool FConnectionBroken = false;  // the response could not be framed: never reuse
+  bool FBodyComplete = false;
+  bool FMalformed = false;
+  bool FReplyIs10 = false;  // the final status line says HTTP/1.0
+  std::int64_t FContentLength = -1;
   std::int64_t FHeadBytes = 0;     // bytes of the response head read so far
   // Header lines of a final answer that came instead of "100 Continue".
   std::vector<std::string> FEarlyHeadLines;

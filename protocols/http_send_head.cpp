@@ -15,7 +15,7 @@ void THTTPSend::BuildRequestHead(std::string_view method, const HttpTarget& targ
   const std::string prot = UpperAscii(target.Prot);
   const std::string host_text = IsIP6Text(target.Host) ? "[" + target.Host + "]" : target.Host;
 
-  std::string uri = target.URI;
+  std::string uri = EncodeRequestTarget(target.URI);
   if (FUseProxy) uri = target.Prot + "://" + host_text + ":" + target.Port + uri;
   if (uri == "/*") uri = "*";
   std::string request_line = UpperAscii(method) + " " + uri;

@@ -12,8 +12,10 @@
 namespace ov {
 
 std::string THTTPSend::ReceiveLine() {
+  if (HeadOverBudget()) return {};
   std::string line = FSock->RecvString(Timeout);
   FHeadBytes += static_cast<std::int64_t>(line.size()) + 2;
+  HeadOverBudget();
   return line;
 }
 
@@ -23,21 +25,33 @@ std::string THTTPSend::ReceiveNonEmptyLine() {
   return line;
 }
 
+bool THTTPSend::HeadOverBudget() {
+  if (FHeadBytes <= kMaxHeadBytes) return false;
+  if (FSock->LastError() == 0) FSock->SetLastError(10055);
+  return true;
+}
+
 bool THTTPSend::ReceiveResponse(std::string_view method, const std::string& first_line) {
   Clear();
   std::int64_t size = -1;
   FTransferEncoding = TE_UNKNOWN;
   ReadStatusLine(first_line);
-  bool close_after = Protocol != "1.1";
-  bool head_fits = true;
-  if (!FHeaders.empty()) head_fits = ReadHeaderLines(size, close_after);
-  if (!head_fits || FSock->LastError() != 0) {
-    FConnectionBroken = !head_fits;
+  // A request that asked for the connection's close closes it whatever the answer says.
+  bool close_after = Protocol != "1.1" || !KeepAlive;
+  bool head_fits = FSock->LastError() == 0;
+  if (!FHeaders.empty() && head_fits) head_fits = ReadHeaderLines(size, close_after);
+  if (!FHeaders.empty() && FResultCode == 0) FMalformed = true;
+  if (!head_fits || FMalformed || FSock->LastError() != 0 || !HeadReceived()) {
+    FConnectionBroken = true;
     DropConnection();
     return false;
   }
   bool result = true;
-  if (method != "HEAD" && FResultCode != 204 && FResultCode != 304) result = ReadBody(size);
+  if (method != "HEAD" && FResultCode != 204 && FResultCode != 304) {
+    result = ReadBody(size);
+  } else {
+    FBodyComplete = FResultCode >= 100;  // no body belongs to this answer
+  }
   ResponseStream().Seek(0);
   // A body that failed leaves the connection in an unknown state: it is never reused.
   if (close_after || !result || FConnectionBroken) DropConnection();
@@ -46,52 +60,54 @@ bool THTTPSend::ReceiveResponse(std::string_view method, const std::string& firs
 }
 
 void THTTPSend::ReadStatusLine(const std::string& first_line) {
-  if (!first_line.empty()) {
-    FHeaders.push_back(AnsiToUtf8(first_line));
-    return;
-  }
-  do {
-    const std::string line = ReceiveNonEmptyLine();
-    if (FSock->LastError() != 0) break;
-    if (UpperAscii(line.substr(0, 5)) == "HTTP/") {
-      FHeaders.push_back(AnsiToUtf8(line));
-      DecodeStatus(FHeaders.back());
-    } else {
+  std::string line = first_line;
+  for (;;) {
+    if (line.empty()) line = ReceiveNonEmptyLine();
+    if (FSock->LastError() != 0) return;
+    if (UpperAscii(line.substr(0, 5)) != "HTTP/") {
       // No status line: an old-style answer whose every byte is body.
       WriteBytesToStream(ResponseStream(), line + "\r\n");
       FResultCode = 0;
+      return;
     }
-  } while (FSock->LastError() == 0 && FResultCode == 100);
+    FHeaders.push_back(AnsiToUtf8(line));
+    DecodeStatus(FHeaders.back());
+    FReplyIs10 = StartsWith(UpperAscii(line), "HTTP/1.0 ");
+    // The status line given by the caller already had its header lines read.
+    if (FResultCode < 100 || FResultCode > 199 || !first_line.empty()) return;
+    SkipInterimHeadLines();
+    line.clear();
+  }
+}
+
+void THTTPSend::SkipInterimHeadLines() {
+  // An interim answer's own header lines end with an empty line; they frame nothing.
+  while (FSock->LastError() == 0 && !ReceiveLine().empty()) {
+  }
 }
 
 bool THTTPSend::ReadHeaderLines(std::int64_t& size, bool& close_after) {
   std::vector<std::string> lines;
-  bool fits = FHeadBytes <= kMaxHeadBytes;
   for (const std::string& line : FEarlyHeadLines) lines.push_back(AnsiToUtf8(line));
   FEarlyHeadLines.clear();
-  while (fits && (lines.empty() || !lines.back().empty())) {
+  while (lines.empty() || !lines.back().empty()) {
     const std::string line = ReceiveLine();
     if (FSock->LastError() != 0) break;
-    if (FHeadBytes > kMaxHeadBytes) {
-      fits = false;
-      break;
-    }
     lines.push_back(AnsiToUtf8(line));
   }
-  if (!fits) return false;
+  if (HeadOverBudget()) return false;
   for (std::size_t index = 0; index < lines.size();) {
     const std::string line = UnfoldHeaderLine(lines, index);
     FHeaders.push_back(line);
     ApplyHeaderLine(line, size, close_after);
   }
-  return fits;
+  return true;
 }
 
 void THTTPSend::ApplyHeaderLine(const std::string& line, std::int64_t& size, bool& close_after) {
   const std::string upper = UpperAscii(line);
   if (StartsWith(upper, "CONTENT-LENGTH:")) {
-    size = ParseDecimalLength(TextAfter(line, ":")).value_or(-1);
-    if (size != -1 && FTransferEncoding == TE_UNKNOWN) FTransferEncoding = TE_IDENTITY;
+    ApplyContentLength(TextAfter(line, ":"), size);
   } else if (StartsWith(upper, "CONTENT-TYPE:")) {
     MimeType = TrimSpaces(TextAfter(line, ":"));
   } else if (StartsWith(upper, "TRANSFER-ENCODING:") &&
@@ -106,16 +122,44 @@ void THTTPSend::ApplyHeaderLine(const std::string& line, std::int64_t& size, boo
   }
 }
 
+// Every Content-Length value (a line may list several, comma-separated) must be the same
+// decimal number; anything else leaves the body's end unknowable and fails the request.
+void THTTPSend::ApplyContentLength(const std::string& value, std::int64_t& size) {
+  std::string_view rest = value;
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    const std::optional<std::int64_t> length = ParseDecimalLength(rest.substr(0, comma));
+    if (!length || (FContentLength >= 0 && *length != FContentLength)) {
+      FMalformed = true;
+      return;
+    }
+    FContentLength = *length;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  size = FContentLength;
+  if (FTransferEncoding == TE_UNKNOWN) FTransferEncoding = TE_IDENTITY;
+}
+
 bool THTTPSend::ReadBody(std::int64_t size) {
+  bool result = false;
   switch (FTransferEncoding) {
     case TE_IDENTITY:
-      return ReadBodySized(size);
+      result = ReadBodySized(size);
+      FBodyComplete = result;
+      return result;
     case TE_CHUNKED:
-      return ReadBodyChunked();
+      result = ReadBodyChunked();
+      FBodyComplete = result;
+      return result;
     case TE_UNKNOWN:
       break;
   }
-  return ReadBodyToClose();
+  result = ReadBodyToClose();
+  // Only an HTTP/1.0 answer may end its body by closing: an HTTP/1.1 server frames every
+  // body it means to finish, so a close there may be a cut.
+  FBodyComplete = result && FReplyIs10;
+  return result;
 }
 
 bool THTTPSend::ReadBodyToClose() {
@@ -157,35 +201,34 @@ bool THTTPSend::ReadBodySized(std::int64_t size) {
 
 bool THTTPSend::ReadBodyChunked() {
   for (;;) {
+    // Blank lines before a size line share one budget per chunk.
+    FHeadBytes = 0;
     const std::string line = ReceiveNonEmptyLine();
-    if (FSock->LastError() != 0) break;
+    if (FSock->LastError() != 0) return false;
     const std::string field = TrimSpaces(TextBefore(TrimSpaces(TextBefore(line, " ")), ";"));
     const std::optional<std::int64_t> chunk = ParseChunkSize(field);
     if (!chunk) {
+      FMalformed = true;
       FConnectionBroken = true;  // the rest of the stream cannot be framed
       return false;
     }
-    if (*chunk == 0) {
-      ReadChunkTrailer();
-      break;
-    }
-    if (!ReadBodySized(*chunk)) break;
+    if (*chunk == 0) return ReadChunkTrailer();
+    // A socket failure, or a stream that took fewer bytes than offered (a full disk).
+    if (!ReadBodySized(*chunk)) return false;
   }
-  return FSock->LastError() == 0;
 }
 
-void THTTPSend::ReadChunkTrailer() {
-  // Trailer lines up to the empty line belong to this response; the connection is clean for
-  // the next request only once they are read. The body itself is complete either way.
+bool THTTPSend::ReadChunkTrailer() {
+  // Trailer lines up to the empty line belong to this response: the body is known to be
+  // complete, and the connection clean for the next request, only once they are read.
   FHeadBytes = 0;
   for (;;) {
     const std::string line = ReceiveLine();
-    if (FSock->LastError() != 0 || FHeadBytes > kMaxHeadBytes) {
-      FSock->ResetLastError();
+    if (FSock->LastError() != 0) {
       FConnectionBroken = true;
-      return;
+      return false;
     }
-    if (line.empty()) return;
+    if (line.empty()) return true;
   }
 }
 

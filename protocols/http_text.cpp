@@ -36,6 +36,24 @@ HttpTarget SplitRequestUrl(std::string_view url, const std::string& user_name,
   return target;
 }
 
+std::string EncodeRequestTarget(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  for (const char c : target) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool refused_elsewhere = byte == '\r' || byte == '\n' || byte == 0;
+    if (refused_elsewhere || (byte > 0x20 && byte < 0x7F)) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+  }
+  return out;
+}
+
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

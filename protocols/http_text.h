@@ -20,6 +20,11 @@ struct HttpTarget {
 HttpTarget SplitRequestUrl(std::string_view url, const std::string& user_name,
                            const std::string& password);
 
+// A request target as it may go on the wire: spaces, control bytes other than CR, LF and NUL
+// (which the request builder refuses outright), DEL and every byte of a non-ASCII character
+// (UTF-8) become %XX escapes; existing escapes and every other character stay as they are.
+std::string EncodeRequestTarget(std::string_view target);
+
 std::string UpperAscii(std::string_view text);
 std::string LowerAscii(std::string_view text);
 bool StartsWith(std::string_view text, std::string_view prefix);

@@ -24,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The body is made of bytes the server sent: never larger than all of them, give or take
     // the line end written after a first line that was not a status line.
     if (http.Document().Size() > static_cast<std::int64_t>(answer.size()) + 2) std::abort();
+    // Every head line costs at least its two end bytes against the head budget.
+    if (http.Headers().size() > static_cast<std::size_t>(ov::THTTPSend::kMaxHeadBytes) / 2 + 2) {
+      std::abort();
+    }
+    // A body is complete only with a three-digit status that the client accepted.
+    if (http.BodyComplete() && (http.ResponseMalformed() || http.ResultCode() < 100)) std::abort();
   }
   feeder.Finish();
   return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -63,6 +64,20 @@ std::int64_t RangeStart(const std::string& head) {
   return std::strtoll(head.c_str() + at + 15, nullptr, 10);
 }
 
+// The request's method and path ("GET", "/files/setup.bin").
+std::pair<std::string, std::string> RequestLine(const std::string& head) {
+  const std::size_t space = head.find(' ');
+  const std::size_t end = head.find(' ', space + 1);
+  if (space == std::string::npos || end == std::string::npos) return {};
+  return {head.substr(0, space), head.substr(space + 1, end - space - 1)};
+}
+
+std::string Hex(std::size_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%zx", value);
+  return text;
+}
+
 }  // namespace
 
 const char* HttpFaultName(HttpFault fault) {
@@ -76,6 +91,22 @@ const char* HttpFaultName(HttpFault fault) {
     case HttpFault::WrongContentRange: return "WrongContentRange";
     case HttpFault::GarbageStatus: return "GarbageStatus";
     case HttpFault::EndlessHeader: return "EndlessHeader";
+    case HttpFault::ChunkedBadSize: return "ChunkedBadSize";
+    case HttpFault::ChunkedHugeSize: return "ChunkedHugeSize";
+    case HttpFault::ChunkedHtml: return "ChunkedHtml";
+    case HttpFault::ChunkedCutBetween: return "ChunkedCutBetween";
+    case HttpFault::ChunkedCutInside: return "ChunkedCutInside";
+    case HttpFault::ChunkedNoLastChunk: return "ChunkedNoLastChunk";
+    case HttpFault::ChunkedTrailers: return "ChunkedTrailers";
+    case HttpFault::UnframedCut11: return "UnframedCut11";
+    case HttpFault::Unframed10: return "Unframed10";
+    case HttpFault::RangeShortEnd: return "RangeShortEnd";
+    case HttpFault::RangeWrongTotal: return "RangeWrongTotal";
+    case HttpFault::RangeForFresh: return "RangeForFresh";
+    case HttpFault::EmptyOk: return "EmptyOk";
+    case HttpFault::EmptyPartial: return "EmptyPartial";
+    case HttpFault::NoContentRange416: return "NoContentRange416";
+    case HttpFault::Redirect: return "Redirect";
   }
   return "?";
 }
@@ -96,6 +127,9 @@ struct FaultServer::Impl {
   void Answer(RawSocket s, const std::string& head);
   void SendFileAnswer(RawSocket s, const std::string& file, std::int64_t start, HttpFault f,
                       std::int64_t count);
+  void SendChunked(RawSocket s, const std::string& file, HttpFault f, std::int64_t count);
+  bool SendSpoiltRange(RawSocket s, const std::string& file, std::int64_t start, HttpFault f,
+                       std::int64_t count);
   void Abort(RawSocket s);
 };
 
@@ -170,7 +204,38 @@ void FaultServer::Impl::Answer(RawSocket s, const std::string& head) {
   }
   const std::int64_t range = RangeStart(head);
   const std::int64_t start = range < 0 ? 0 : range;
+  const auto [method, path] = RequestLine(head);
+  if (method == "HEAD") {
+    SendAll(s, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(file.size()) +
+                   "\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  if (f == HttpFault::Redirect && path.rfind("/moved/", 0) != 0) {
+    SendAll(s, "HTTP/1.1 " + std::to_string(count) + " Moved\r\nLocation: /moved" + path +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  if (SendSpoiltRange(s, file, range, f, count)) return;
   switch (f) {
+    case HttpFault::ChunkedBadSize:
+    case HttpFault::ChunkedHugeSize:
+    case HttpFault::ChunkedHtml:
+    case HttpFault::ChunkedCutBetween:
+    case HttpFault::ChunkedCutInside:
+    case HttpFault::ChunkedNoLastChunk:
+    case HttpFault::ChunkedTrailers:
+      SendChunked(s, file, f, count);
+      return;
+    case HttpFault::UnframedCut11:
+    case HttpFault::Unframed10: {
+      const bool cut = f == HttpFault::UnframedCut11;
+      const std::size_t end = cut ? static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                        count, 0, static_cast<std::int64_t>(file.size())))
+                                  : file.size();
+      SendAll(s, std::string(cut ? "HTTP/1.1" : "HTTP/1.0") + " 200 OK\r\n\r\n" +
+                     file.substr(0, end));
+      return;
+    }
     case HttpFault::GarbageStatus:
       SendAll(s, "\x16\x03\x01 this is not HTTP at all\r\n\r\n<html>portal</html>");
       return;
@@ -223,6 +288,88 @@ void FaultServer::Impl::SendFileAnswer(RawSocket s, const std::string& file,
     while (!stop && !WaitReadable(s, 100, stop)) {
     }
     // Readable means the client closed (or sent more): the stall ends with it.
+  }
+}
+
+// The whole file from its first byte in chunks of at most 1000 bytes, spoilt by `f` at file
+// byte `count`. A resume gets it too: servers that stream may ignore ranges.
+void FaultServer::Impl::SendChunked(RawSocket s, const std::string& file, HttpFault f,
+                                    std::int64_t count) {
+  std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(file.size())));
+  std::size_t done = 0;
+  while (done < file.size()) {
+    // Chunks end at file byte `at` so that a fault there falls between two chunks.
+    std::size_t size = std::min<std::size_t>(1000, file.size() - done);
+    if (done < at && done + size > at) size = at - done;
+    if (f == HttpFault::ChunkedCutInside && done <= at && at < done + size) {
+      out += Hex(size) + "\r\n" + file.substr(done, at - done);
+      SendAll(s, out);
+      return;
+    }
+    if (done == at) {
+      if (f == HttpFault::ChunkedBadSize) out += "ZZZZ\r\n";
+      if (f == HttpFault::ChunkedHugeSize) out += "12345678901234567\r\n";
+      if (f == HttpFault::ChunkedHtml) out += "<html><body>Gateway Timeout</body></html>\r\n";
+      if (f == HttpFault::ChunkedBadSize || f == HttpFault::ChunkedHugeSize ||
+          f == HttpFault::ChunkedHtml) {
+        SendAll(s, out + file.substr(done));
+        return;
+      }
+      if (f == HttpFault::ChunkedCutBetween) {
+        SendAll(s, out);
+        return;
+      }
+    }
+    out += Hex(size) + "\r\n" + file.substr(done, size) + "\r\n";
+    done += size;
+  }
+  if (f == HttpFault::ChunkedNoLastChunk || f == HttpFault::ChunkedCutBetween) {
+    SendAll(s, out);
+    return;
+  }
+  out += f == HttpFault::ChunkedTrailers ? "0\r\nX-Checksum: none\r\nX-More: yes\r\n\r\n" : "0\r\n\r\n";
+  SendAll(s, out);
+}
+
+// The range faults; false when `f` is none of them.
+bool FaultServer::Impl::SendSpoiltRange(RawSocket s, const std::string& file, std::int64_t range,
+                                        HttpFault f, std::int64_t count) {
+  const auto size = static_cast<std::int64_t>(file.size());
+  const std::int64_t from = std::clamp<std::int64_t>(range, 0, size);
+  const auto partial = [&](std::int64_t first, std::int64_t last, std::int64_t total,
+                           std::int64_t length, std::int64_t sent) {
+    SendAll(s, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) +
+                   "-" + std::to_string(last) + "/" + std::to_string(total) +
+                   "\r\nContent-Length: " + std::to_string(length) +
+                   "\r\nConnection: close\r\n\r\n" +
+                   file.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(sent)));
+  };
+  switch (f) {
+    case HttpFault::RangeShortEnd: {
+      const std::int64_t last = std::min(from + count, size) - 1;
+      partial(from, last, size, last - from + 1, last - from + 1);
+      return true;
+    }
+    case HttpFault::RangeWrongTotal:
+      partial(from, size - 1, size + count, size - from, size - from);
+      return true;
+    case HttpFault::RangeForFresh:
+      partial(0, count - 1, size, count, count);
+      return true;
+    case HttpFault::EmptyOk:
+      SendAll(s, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      return true;
+    case HttpFault::EmptyPartial:
+      partial(from, size - 1, size, 0, 0);
+      return true;
+    case HttpFault::NoContentRange416:
+      if (range < 0) return false;
+      SendAll(s, "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Length: 0\r\n"
+                 "Connection: close\r\n\r\n");
+      return true;
+    default:
+      return false;
   }
 }
 

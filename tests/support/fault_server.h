@@ -1,9 +1,9 @@
 // A loopback HTTP/1.1 server for download fault tests. It serves one file (at any path) with
-// ranges, and can spoil each answer with a chosen fault: close or reset the connection after
-// file byte N, stall after byte N, announce a wrong Content-Length, answer a Range request with
-// a 200 and the whole file, send a 206 whose Content-Range is wrong, send garbage in place of a
-// status line, or send a header line that never ends. One connection is served at a time, on a
-// thread of its own; destroying the server ends any stall or endless line at once.
+// ranges and HEAD, and can spoil each answer with a chosen fault: cut, reset or stall the body,
+// lie about its length, its range or its framing (chunks), answer a resume with an empty or a
+// wrong answer, a 416 without Content-Range, a redirect, garbage or a header that never ends.
+// One connection is served at a time, on a thread of its own; destroying the server ends any
+// stall or endless line at once.
 #pragma once
 
 #include <atomic>
@@ -23,6 +23,25 @@ enum class HttpFault {
   WrongContentRange,  // 206 whose Content-Range starts N bytes after the range asked for
   GarbageStatus,      // bytes that are no status line, then an orderly close
   EndlessHeader,      // a status line, then one header line that never ends
+  // Chunked bodies (200, chunks of at most 1000 bytes):
+  ChunkedBadSize,     // "ZZZZ" where the size after file byte N belongs
+  ChunkedHugeSize,    // a 17-digit size after file byte N
+  ChunkedHtml,        // an HTML page where the size after file byte N belongs
+  ChunkedCutBetween,  // an orderly close after the chunk that ends at file byte N
+  ChunkedCutInside,   // an orderly close at file byte N, inside its chunk
+  ChunkedNoLastChunk, // every chunk, then a close without the last (empty) chunk
+  ChunkedTrailers,    // a correct chunked body whose last chunk carries trailer lines
+  // Answers without length:
+  UnframedCut11,      // HTTP/1.1 200 with neither length nor chunks, closed after byte N
+  Unframed10,         // HTTP/1.0 200 with no length: the whole file, then an orderly close
+  // Ranges that lie:
+  RangeShortEnd,      // 206 for the asked start whose range ends N bytes into the file's rest
+  RangeWrongTotal,    // 206 whose Content-Range total is N bytes more than the file's size
+  RangeForFresh,      // 206 "0-(N-1)/size" with those bytes, also to a request without Range
+  EmptyOk,            // 200 with Content-Length 0, whatever was asked
+  EmptyPartial,       // 206 with the right Content-Range but Content-Length 0 and no body
+  NoContentRange416,  // 416 without Content-Range to every Range request
+  Redirect,           // a redirect with status N to "/moved" + the asked path
 };
 
 const char* HttpFaultName(HttpFault fault);

@@ -1,6 +1,10 @@
 # Runs ovfetch with ARGS (separated by "|") and checks its exit status (EXPECTED_RC) and that standard error
 # contains EXPECTED_ERR.
+# With SEED, that file is written into OUT_DIR first (an older download already in place).
 file(MAKE_DIRECTORY ${OUT_DIR})
+if(SEED)
+  file(WRITE ${OUT_DIR}/${SEED} "last year's file")
+endif()
 string(REPLACE "|" ";" ARGS "${ARGS}")
 execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGS}
                 RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
@@ -8,6 +12,16 @@ if(NOT rc STREQUAL EXPECTED_RC)
   message(FATAL_ERROR "exit status ${rc}, expected ${EXPECTED_RC}; stderr: ${err}")
 endif()
 string(FIND "${err}" "${EXPECTED_ERR}" at)
+if(SEED)
+  file(READ ${OUT_DIR}/${SEED} kept)
+  if(NOT kept STREQUAL "last year's file")
+    message(FATAL_ERROR "the older ${SEED} was changed")
+  endif()
+  string(FIND "${err}" "saved" saved)
+  if(NOT saved EQUAL -1)
+    message(FATAL_ERROR "a failed run said saved: ${err}")
+  endif()
+endif()
 if(at EQUAL -1)
   message(FATAL_ERROR "stderr lacks '${EXPECTED_ERR}': ${err}")
 endif()

@@ -1,5 +1,5 @@
 // ovfetch: one download through the download component, with a progress line on standard
-// error. Exit status 0 only when the final file exists.
+// error. Exit status 0 and "saved" only when this run completed the file.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "download/part_file_ops.h"
 #include "net/ansi.h"
 #include "net/socket_interface.h"
+#include "tools/ovfetch/ovfetch_messages.h"
 #include "tools/ovfetch/ovfetch_options.h"
 #include "tools/ovfetch/ovfetch_progress.h"
 
@@ -53,15 +54,19 @@ void Configure(ov::TDownloader& downloader, const Options& options, ProgressLine
   downloader.SetFTP(ftp);
   if (options.quiet) return;
   // The events carry 32-bit counts; the engine's own counters are read for large files.
-  downloader.SetOnHookStatus([&downloader, &progress](ov::TBlockSocket&, ov::THookSocketReason reason,
-                                                      std::int32_t, std::int32_t) {
-    if (reason == ov::HR_ReadCount) progress.Total(downloader.Engine().BytesToDownload());
-  });
   downloader.SetOnHookMonitor([&downloader, &progress](ov::TBlockSocket&, std::int32_t, std::int32_t,
                                                        double speed, std::uint16_t, std::uint16_t,
                                                        std::uint16_t sec) {
+    progress.Total(downloader.Engine().BytesToDownload());
     progress.Update(downloader.Engine().BytesDownloaded(), speed, sec);
   });
+}
+
+// "; N bytes kept in PART for a resume" when a part file stays.
+std::string KeptPart(const std::string& part) {
+  if (part.empty() || !ov::PathExists(part)) return {};
+  return "; " + std::to_string(FileSize(part)) + " bytes kept in " + ov::fetch::NativePath(part) +
+         " for a resume";
 }
 
 int Fetch(const Options& options) {
@@ -69,29 +74,30 @@ int Fetch(const Options& options) {
   ov::TDownloader downloader;
   ProgressLine progress;
   Configure(downloader, options, progress);
+  const bool ftp = IsFtpUrl(options.url);
   try {
     downloader.StartDownload();
-  } catch (const std::exception& error) {
+  } catch (const std::exception&) {
     progress.Finish();
-    std::fprintf(stderr, "ovfetch: %s\n", error.what());
+    const std::string part = downloader.Engine().FilePart();
+    std::fprintf(stderr, "ovfetch: %s%s\n",
+                 ov::fetch::FailureMessage(options.url, downloader.LastResult(), ftp).c_str(),
+                 KeptPart(part).c_str());
     return 1;
   }
   progress.Finish();
-  std::string part = downloader.Engine().FilePart();
-  const std::string final_name =
-      part.size() > 5 && part.ends_with(".part") ? part.substr(0, part.size() - 5) : part;
-  if (!final_name.empty() && ov::PathExists(final_name) && !ov::PathExists(part)) {
-    if (!options.quiet) std::fprintf(stderr, "ovfetch: saved %s\n", final_name.c_str());
+  const std::string part = downloader.Engine().FilePart();
+  if (downloader.LastResult().Outcome == ov::TDownloadOutcome::Completed) {
+    const std::string final_name =
+        part.size() > 5 && part.ends_with(".part") ? part.substr(0, part.size() - 5) : part;
+    if (!options.quiet) {
+      std::fprintf(stderr, "ovfetch: saved %s\n", ov::fetch::NativePath(final_name).c_str());
+    }
     return 0;
   }
-  std::string kept;
-  if (ov::PathExists(part)) {
-    const std::uintmax_t size = FileSize(part);
-    kept = size > 0 ? "; " + std::to_string(size) + " bytes kept in " + part + " for a resume"
-                    : "; nothing received (" + part + " is empty)";
-  }
-  std::fprintf(stderr, "ovfetch: download of %s failed (reply %d)%s\n", options.url.c_str(),
-               downloader.Engine().ResultCode(), kept.c_str());
+  std::fprintf(stderr, "ovfetch: %s%s\n",
+               ov::fetch::FailureMessage(options.url, downloader.LastResult(), ftp).c_str(),
+               KeptPart(part).c_str());
   return 1;
 }
 
@@ -100,6 +106,13 @@ int Fetch(const Options& options) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(ArgumentText(argv[i]));
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(ov::fetch::Usage(), stdout);
+      std::fputs(ov::fetch::Help(), stdout);
+      return 0;
+    }
+  }
   std::string error;
   const auto options = ov::fetch::ParseOptions(args, error);
   if (!options) {

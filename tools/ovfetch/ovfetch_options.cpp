@@ -1,11 +1,28 @@
 #include "tools/ovfetch/ovfetch_options.h"
 
+#include "net/codec.h"
 #include "net/text_utils.h"
 
 namespace ov::fetch {
 
 const char* Usage() {
   return "usage: ovfetch [--quiet] [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]\n";
+}
+
+const char* Help() {
+  return "\n"
+         "Downloads URL (http:// or ftp://) into DEST-FOLDER through NAME.part, resuming a part\n"
+         "file left by an earlier run, and gives it its final name (NAME, else the URL's last\n"
+         "segment) only when every byte arrived.\n"
+         "\n"
+         "  --quiet           no progress line\n"
+         "  --ftp HOST:PORT   FTP server to use instead of the URL's host\n"
+         "  --user U          FTP user (anonymous when not given)\n"
+         "  --pass P          FTP password\n"
+         "  --help            this text\n"
+         "\n"
+         "Exit status: 0 when this run completed the file, 1 when the download failed (the\n"
+         "reason is printed), 2 for a wrong command line.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -46,12 +63,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   options.url = positional[0];
   options.folder = positional[1];
   if (positional.size() == 3) options.name = positional[2];
+  const UrlParts parts = SplitUrl(options.url);
   if (options.ftp_host.empty()) {
-    const UrlParts parts = SplitUrl(options.url);
     options.ftp_host = parts.Host;
     options.ftp_port = parts.Port;
-    if (options.user.empty()) options.user = parts.User.empty() ? "anonymous" : parts.User;
-    if (options.pass.empty()) options.pass = parts.Pass.empty() ? "ovfetch@" : parts.Pass;
+  }
+  // The URL's user when none is given, else an anonymous logon.
+  if (options.user.empty()) {
+    options.user = parts.User.empty() ? "anonymous" : DecodePercentEscapes(parts.User);
+    if (options.pass.empty()) {
+      options.pass = parts.User.empty() ? "ovfetch@" : DecodePercentEscapes(parts.Pass);
+    }
   }
   return options;
 }

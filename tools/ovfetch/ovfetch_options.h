@@ -22,5 +22,7 @@ struct Options {
 // nullopt with the reason in `error` when the arguments do not fit.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 const char* Usage();
+// What each option does, for --help.
+const char* Help();
 
 }  // namespace ov::fetch

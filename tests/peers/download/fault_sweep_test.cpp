@@ -62,8 +62,14 @@ class FaultSweep : public ::testing::Test {
       EXPECT_FALSE(folder_.Exists(part)) << label << ": a part file beside the finished file";
       return;
     }
+    ExpectPartIsAPrefix(label);
+  }
+
+  void ExpectPartIsAPrefix(const std::string& label) {
+    const std::string part = std::string(kName) + ".part";
     if (!folder_.Exists(part)) return;
     const std::string bytes = folder_.Read(part);
+    EXPECT_FALSE(bytes.empty()) << label << ": an empty part file was left";
     EXPECT_TRUE(bytes.size() <= content_.size() && content_.compare(0, bytes.size(), bytes) == 0)
         << label << ": the part file (" << bytes.size() << " bytes) is not a prefix of the file";
   }
@@ -170,6 +176,73 @@ TEST_F(FaultSweep, ResumeMeetsAnswerForOtherBytes) {
       Restart();
     }
   }
+}
+
+// Every fault once more with last year's file in place: a start either completes with the
+// exact file (and says so) or leaves the old file untouched (and says it failed); a ".part" is
+// only ever a beginning of the file. The clean start after it always finishes the file.
+TEST_F(FaultSweep, NeverAWrongFileAndTheOldOneSurvives) {
+  const std::string old_file = "last year's installer, still good";
+  const std::size_t size = kFileSize;
+  struct Case {
+    HttpFault fault;
+    std::int64_t n;
+    std::size_t part;  // bytes of a part file left by an earlier start (0: none)
+    bool completes;    // whether this start can finish the file
+  } cases[] = {
+      {HttpFault::ChunkedBadSize, 2048, 0, false},
+      {HttpFault::ChunkedHugeSize, 2048, 0, false},
+      {HttpFault::ChunkedHtml, 2048, 0, false},
+      {HttpFault::ChunkedBadSize, 2048, 1000, false},
+      {HttpFault::ChunkedCutBetween, 2000, 0, false},
+      {HttpFault::ChunkedCutInside, 2500, 0, false},
+      {HttpFault::ChunkedNoLastChunk, 0, 0, false},
+      {HttpFault::ChunkedTrailers, 0, 0, true},
+      {HttpFault::ChunkedTrailers, 0, 1000, true},
+      {HttpFault::UnframedCut11, 2500, 0, false},
+      {HttpFault::UnframedCut11, size, 0, false},
+      {HttpFault::Unframed10, 0, 0, true},
+      {HttpFault::RangeShortEnd, 100, 1000, false},
+      {HttpFault::RangeWrongTotal, 10, 1000, false},
+      {HttpFault::RangeForFresh, 1000, 0, false},
+      {HttpFault::EmptyOk, 0, 1000, false},
+      {HttpFault::EmptyPartial, 0, 1000, false},
+      {HttpFault::NoContentRange416, 0, size, true},
+      {HttpFault::NoContentRange416, 0, 1000, true},
+      {HttpFault::None, 0, size, true},
+      {HttpFault::Redirect, 301, 0, true},
+      {HttpFault::Redirect, 302, 1000, true},
+      {HttpFault::Redirect, 303, 0, true},
+      {HttpFault::Redirect, 307, 0, true},
+      {HttpFault::Redirect, 308, 1000, true},
+      {HttpFault::CloseAfter, 2500, 0, false},
+      {HttpFault::WrongContentRange, 7, 1000, false},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(HttpFaultName(c.fault)) + " N=" + std::to_string(c.n) +
+                              " part=" + std::to_string(c.part);
+    Restart();
+    folder_.Write(kName, old_file);
+    if (c.part > 0) folder_.Write(std::string(kName) + ".part", content_.substr(0, c.part));
+    server_.SetFault(c.fault, c.n);
+    Fetch(label);
+    const TDownloadResult result = downloader_.LastResult();
+    const std::string final_bytes = folder_.Read(kName);
+    if (c.completes) {
+      EXPECT_TRUE(final_bytes == content_) << label << ": not finished (" << final_bytes.size()
+                                           << " bytes)";
+      EXPECT_EQ(result.Outcome, TDownloadOutcome::Completed) << label;
+    } else {
+      EXPECT_EQ(final_bytes, old_file) << label << ": the old file was replaced";
+      EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed) << label;
+    }
+    ExpectPartIsAPrefix(label);
+    server_.SetFault(HttpFault::None);
+    Fetch(label + ", clean resume");
+    EXPECT_TRUE(folder_.Read(kName) == content_) << label << ": the resume did not finish";
+    EXPECT_EQ(downloader_.LastResult().Outcome, TDownloadOutcome::Completed) << label;
+  }
+  Restart();
 }
 
 TEST_F(FaultSweep, EndlessHeaderLineIsBounded) {

@@ -59,6 +59,7 @@ class NginxDownload : public ::testing::Test {
 TEST_F(NginxDownload, NewFile) {
   Fetch("/setup.rar", "setup.rar");
   EXPECT_EQ(downloader_.Engine().ResultCode(), 200);
+  EXPECT_EQ(downloader_.LastResult().Outcome, TDownloadOutcome::Completed);
   EXPECT_TRUE(folder_.Read("setup.rar") == content_);
   EXPECT_FALSE(folder_.Exists("setup.rar.part"));
   EXPECT_EQ(closes_, 1);
@@ -83,7 +84,8 @@ TEST_F(NginxDownload, PartFileAnsweredWithTheWholeFileRestarts) {
 TEST_F(NginxDownload, CompletePartFileIsFinishedBy416) {
   folder_.Write("setup.rar.part", content_);
   Fetch("/setup.rar", "setup.rar");
-  EXPECT_EQ(downloader_.Engine().ResultCode(), 206) << "416 with the part file's size";
+  EXPECT_EQ(downloader_.Engine().ResultCode(), 416);
+  EXPECT_EQ(downloader_.LastResult().Outcome, TDownloadOutcome::Completed);
   EXPECT_TRUE(folder_.Read("setup.rar") == content_);
   EXPECT_FALSE(folder_.Exists("setup.rar.part"));
 }
@@ -95,6 +97,8 @@ TEST_F(NginxDownload, MissingFileLeavesThePartFileAlone) {
   EXPECT_EQ(folder_.Read("gone.rar.part"), "kept bytes");
   EXPECT_FALSE(folder_.Exists("gone.rar"));
   EXPECT_EQ(closes_, 1);
+  EXPECT_EQ(downloader_.LastResult().Failure, TDownloadFailure::ServerReply);
+  EXPECT_EQ(downloader_.LastResult().ReplyText, "Not Found");
 }
 
 // Peak memory of the process while 1 GiB flows: the live heap under the address sanitizer

@@ -20,8 +20,8 @@ inline std::string PeerUrl(const ScriptedPeer& peer, const std::string& path) {
 // The GET head the driver sends for `path`, with the extra lines (Cookie, Range) in place.
 inline std::string GetHead(const ScriptedPeer& peer, const std::string& path,
                            const std::string& extra_lines = "") {
-  return "GET " + path + " HTTP/1.0\r\nHost: " + peer.Host() + ":" + peer.PortText() +
-         "\r\nKeep-Alive: 300\r\nConnection: keep-alive\r\n" + extra_lines +
+  return "GET " + path + " HTTP/1.1\r\nHost: " + peer.Host() + ":" + peer.PortText() +
+         "\r\nConnection: close\r\n" + extra_lines +
          "User-Agent: Mozilla/4.0 (compatible; Instalador)\r\n\r\n";
 }
 

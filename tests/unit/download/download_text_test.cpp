@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "download/downloader_engine.h"
+#include "download/download_result.h"
 #include "download/http_response_head.h"
 #include "download/url_reference.h"
 
@@ -52,6 +52,7 @@ TEST(ResponseHead, HeaderValuesAndContentRange) {
   const auto full = ParseContentRange("bytes 100-199/5000000000");
   ASSERT_TRUE(full);
   EXPECT_EQ(full->first, 100);
+  EXPECT_EQ(full->last, 199);
   EXPECT_EQ(full->total, 5000000000LL);
   const auto unsatisfied = ParseContentRange("bytes */42");
   ASSERT_TRUE(unsatisfied);
@@ -59,12 +60,37 @@ TEST(ResponseHead, HeaderValuesAndContentRange) {
   EXPECT_EQ(unsatisfied->total, 42);
   EXPECT_FALSE(ParseContentRange("items 1-2/3"));
   EXPECT_FALSE(ParseContentRange("bytes 1-2/x"));
+  EXPECT_FALSE(ParseContentRange("bytes 5/10"));
+  EXPECT_FALSE(ParseContentRange("bytes -5-9/10"));
 }
 
-TEST(EngineCounts, EventsSaturateAt32Bits) {
-  EXPECT_EQ(EventCount(5), 5);
-  EXPECT_EQ(EventCount(3LL << 30), std::numeric_limits<std::int32_t>::max());
-  EXPECT_EQ(EventCount(-1), -1);
+// Beyond 2 GiB both counts shrink by the same factor: a bar is full exactly at the end.
+TEST(EngineCounts, EventsKeepTheRatioBeyond32Bits) {
+  struct Case {
+    std::int64_t total, done;
+    std::int32_t event_total, event_done;
+  } cases[] = {{5000, 5, 5000, 5},
+               {0, 123, 0, 123},
+               {6LL << 30, 3LL << 30, 3 << 29, 3 << 28},
+               {6LL << 30, 6LL << 30, 3 << 29, 3 << 29}};
+  for (const Case& c : cases) {
+    const EventCountPair counts = EventCounts(c.total, c.done);
+    EXPECT_EQ(counts.total, c.event_total) << c.total;
+    EXPECT_EQ(counts.done, c.event_done) << c.total;
+  }
+}
+
+// The saved name is the decoded last segment; decoding never yields a folder or a control byte.
+TEST(UrlReference, FileNameFromUrlPath) {
+  struct Case {
+    std::string path, expected;
+  } cases[] = {{"/pub/file%20with%20spaces.bin", "file with spaces.bin"},
+               {"/a%C3%A7%C3%A3o.bin", "a\xC3\xA7\xC3\xA3o.bin"},
+               {"/x/..%2F..%2Fevil.exe", "evil.exe"},
+               {"/x/%2E%2E", ""},
+               {"/x/a%0D%0Ab", ""},
+               {"/dir/", ""}};
+  for (const Case& c : cases) EXPECT_EQ(FileNameFromUrlPath(c.path), c.expected) << c.path;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "support/live_heap.h"
 #include "net/stream.h"
 
 namespace ov {
@@ -179,8 +180,14 @@ TEST_F(HttpDriver, RedirectLoopEndsAfterTenHops) {
   ASSERT_TRUE(peer.WaitDone());
   EXPECT_EQ(peer.Connections(), 11);
   EXPECT_FALSE(folder.Exists("loop.bin"));
-  EXPECT_TRUE(folder.Exists("loop.bin.part"));
+  EXPECT_FALSE(folder.Exists("loop.bin.part")) << "no byte came: no part file stays";
   EXPECT_EQ(Closes().size(), 1u) << "the failed end is reported once";
+  const TDownloadResult& result = downloader.LastResult();
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(result.Failure, TDownloadFailure::RedirectFailed);
+  EXPECT_EQ(result.ReplyCode, 302);
+  EXPECT_NE(result.Detail.find("11 hops"), std::string::npos) << result.Detail;
+  EXPECT_NE(result.Detail.find(PeerUrl(peer, "/loop")), std::string::npos) << result.Detail;
 }
 
 TEST_F(HttpDriver, RedirectWithoutLocationFails) {
@@ -190,7 +197,8 @@ TEST_F(HttpDriver, RedirectWithoutLocationFails) {
   ASSERT_TRUE(peer.WaitDone());
   EXPECT_EQ(peer.Connections(), 1);
   EXPECT_FALSE(folder.Exists("a.bin"));
-  EXPECT_EQ(folder.Read("a.bin.part"), "");
+  EXPECT_FALSE(folder.Exists("a.bin.part"));
+  EXPECT_EQ(downloader.LastResult().Failure, TDownloadFailure::RedirectFailed);
 }
 
 TEST_F(HttpDriver, ServerErrorIsNotReportedAndLeavesNoErrorPage) {
@@ -203,9 +211,13 @@ TEST_F(HttpDriver, ServerErrorIsNotReportedAndLeavesNoErrorPage) {
   Fetch(PeerUrl(peer, "/a"), "a.bin");
   ASSERT_TRUE(peer.WaitDone());
   EXPECT_TRUE(Closes().empty());
-  EXPECT_TRUE(folder.Exists("a.bin.part"));
-  EXPECT_EQ(folder.Read("a.bin.part"), "");
+  EXPECT_FALSE(folder.Exists("a.bin.part")) << "no byte came: no part file stays";
   EXPECT_FALSE(folder.Exists("a.bin"));
+  const TDownloadResult& result = downloader.LastResult();
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(result.Failure, TDownloadFailure::ServerReply);
+  EXPECT_EQ(result.ReplyCode, 500);
+  EXPECT_EQ(result.ReplyText, "Internal Server Error");
 }
 
 // A body cut off by the server stays a part file holding a prefix of the body; the next start
@@ -282,26 +294,148 @@ TEST_F(HttpDriver, RangeNotSatisfiable) {
   struct Case {
     const char* label;
     std::string content_range;
-    bool finished;
-  } cases[] = {{"complete", "Content-Range: bytes */10\r\n", true},
-               {"other size", "Content-Range: bytes */7\r\n", false}};
+    std::string file;  // what the start leaves under the final name
+  } cases[] = {{"complete", "Content-Range: bytes */10\r\n", "0123456789"},
+               {"other size", "Content-Range: bytes */7\r\n", "abcdefg"},
+               {"no Content-Range, same size", "", "0123456789"},
+               {"no Content-Range, other size", "", "abcdefg"}};
   for (const Case& c : cases) {
     folder.Write("r.bin.part", "0123456789");
     ScriptedPeer peer;
     peer.StepLimit(3000)
         .Expect(GetHead(peer, "/r", "Range: bytes=10-\r\n"))
         .Send(Response("416 Range Not Satisfiable", "<html>no</html>", c.content_range))
-        .Close()
-        .Start();
+        .Close();
+    if (c.content_range.empty()) {
+      // The size is learnt with a HEAD request.
+      const std::string head = GetHead(peer, "/r");
+      peer.Accept()
+          .Expect("HEAD" + head.substr(3))
+          .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(c.file.size()) + "\r\n\r\n")
+          .Close();
+    }
+    if (c.file != "0123456789") {
+      // A part file that is not the file: fetched afresh.
+      peer.Accept().Expect(GetHead(peer, "/r")).Send(Response("200 OK", c.file)).Close();
+    }
+    peer.Start();
     Fetch(PeerUrl(peer, "/r"), "r.bin");
     ASSERT_TRUE(peer.WaitDone());
+    EXPECT_TRUE(peer.Failures().empty()) << c.label << ": " << peer.Failures().front();
     EXPECT_FALSE(folder.Exists("r.bin.part")) << c.label;
-    EXPECT_EQ(folder.Exists("r.bin"), c.finished) << c.label;
-    if (c.finished) {
-      EXPECT_EQ(folder.Read("r.bin"), "0123456789");
-    }
+    EXPECT_EQ(folder.Read("r.bin"), c.file) << c.label;
+    EXPECT_EQ(downloader.LastResult().Outcome, TDownloadOutcome::Completed) << c.label;
     std::filesystem::remove(folder.File("r.bin"));
   }
+}
+
+// Each way a start fails is told by its cause, with the numbers that go with it.
+TEST_F(HttpDriver, LastResultTellsWhyAStartFailed) {
+  int closed_port = 0;
+  {
+    ScriptedPeer gone;
+    closed_port = gone.Port();
+  }
+  downloader.SetDownloadUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/x");
+  downloader.SetDownloadNomeArq("x.bin");
+  downloader.StartDownload();
+  EXPECT_EQ(downloader.LastResult().Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(downloader.LastResult().Failure, TDownloadFailure::ConnectionRefused);
+  EXPECT_EQ(downloader.LastResult().ErrorCode, 10061);
+  EXPECT_FALSE(folder.Exists("x.bin.part"));
+
+  struct Case {
+    const char* label;
+    std::string answer;
+    TDownloadFailure failure;
+    std::int32_t reply;
+  } cases[] = {
+      {"cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", TDownloadFailure::ConnectionCut, 200},
+      {"status", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", TDownloadFailure::ServerReply, 403},
+      {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nZZ\r\n",
+       TDownloadFailure::Protocol, 200},
+      {"lying range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\n"
+                      "Content-Length: 5\r\n\r\nfghij", TDownloadFailure::Protocol, 206},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    peer.StepLimit(3000).Expect(GetHead(peer, "/x")).Send(c.answer).Close().Start();
+    Fetch(PeerUrl(peer, "/x"), "x.bin");
+    ASSERT_TRUE(peer.WaitDone());
+    const TDownloadResult& result = downloader.LastResult();
+    EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed) << c.label;
+    EXPECT_EQ(result.Failure, c.failure) << c.label;
+    EXPECT_EQ(result.ReplyCode, c.reply) << c.label;
+    std::filesystem::remove(folder.File("x.bin.part"));
+  }
+
+  // A part file that cannot be opened (here a folder of that name) raises, and the result
+  // says why.
+  std::filesystem::create_directory(folder.File("held.bin.part"));
+  downloader.SetDownloadUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/held");
+  downloader.SetDownloadNomeArq("held.bin");
+  EXPECT_THROW(downloader.StartDownload(), EDownloadError);
+  EXPECT_EQ(downloader.LastResult().Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(downloader.LastResult().Failure, TDownloadFailure::FileInUse);
+  EXPECT_FALSE(downloader.LastResult().Detail.empty());
+}
+
+// The progress events: the total is the file's size (unknown for chunks until the end), the
+// bytes that came with the head count, and the last event shows the whole file.
+TEST_F(HttpDriver, ProgressEndsAtTheWholeFile) {
+  const std::string body = DownloadPattern(3000);
+  struct Case {
+    const char* label;
+    std::string answer;
+  } cases[] = {
+      {"sized, body with the head", "HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3E8\r\n" +
+                      body.substr(0, 1000) + "\r\n7D0\r\n" + body.substr(1000) + "\r\n0\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    downloader.SetOnHookMonitor([&seen](TBlockSocket&, std::int32_t to, std::int32_t done, double,
+                                        std::uint16_t, std::uint16_t, std::uint16_t) {
+      seen.emplace_back(to, done);
+    });
+    ScriptedPeer peer;
+    peer.StepLimit(3000).Expect(GetHead(peer, "/p")).Send(c.answer).Close().Start();
+    Fetch(PeerUrl(peer, "/p"), "p.bin");
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_TRUE(folder.Read("p.bin") == body) << c.label;
+    ASSERT_FALSE(seen.empty()) << c.label;
+    EXPECT_EQ(seen.back(), std::make_pair(3000, 3000)) << c.label;
+    for (const auto& [to, done] : seen) {
+      EXPECT_TRUE(to == 0 || done <= to) << c.label << ": " << done << " of " << to;
+    }
+    std::filesystem::remove(folder.File("p.bin"));
+  }
+}
+
+// The name probe reads only the answer's head: a server that ignores the range and sends a
+// large body costs no memory.
+TEST_F(HttpDriver, NameProbeReadsOnlyTheHead) {
+  ScriptedPeer peer;
+  peer.StepLimit(3000)
+      .Expect(GetHead(peer, "/dl/", "Range: bytes=0-1024\r\n"))
+      .Send("HTTP/1.1 200 OK\r\nContent-Length: 67108864\r\n\r\n")
+      .SendRepeatedly(std::string(65536, 'b'), 1024, 0)
+      .Close()
+      .Start();
+#if defined(OV_HEAP_BYTES)
+  const std::size_t before = OV_HEAP_BYTES();
+  std::size_t peak = before;
+  downloader.SetOnHookMonitor([&peak](TBlockSocket&, std::int32_t, std::int32_t, double,
+                                      std::uint16_t, std::uint16_t, std::uint16_t) {
+    peak = std::max(peak, OV_HEAP_BYTES());
+  });
+#endif
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(Fetch(PeerUrl(peer, "/dl/"), ""), EDownloadError);  // no name offered
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+#if defined(OV_HEAP_BYTES)
+  EXPECT_LT(peak, before + 4 * 1024 * 1024);
+#endif
 }
 
 TEST_F(HttpDriver, ResumeAnsweredWithWholeFileRestarts) {
@@ -329,14 +463,22 @@ TEST_F(HttpDriver, StopAndPauseFromMonitor) {
     peer.Start();
     statuses.clear();
     on_monitor = [this, wanted] {
-      if (downloader.DownloadStatus() != wanted) downloader.SetDownloadStatus(wanted);
+      // Once some of the body is on disk.
+      if (monitors > 3 && downloader.DownloadStatus() != wanted) downloader.SetDownloadStatus(wanted);
     };
     Fetch(PeerUrl(peer, "/big"), "big.bin");
     on_monitor = nullptr;
     EXPECT_EQ(statuses, std::vector<TDownloadStatus>{wanted});
     EXPECT_EQ(downloader.DownloadStatus(), wanted);
     EXPECT_EQ(folder.Exists("big.bin.part"), wanted == stPause);
+    if (wanted == stPause) {
+      const std::string kept = folder.Read("big.bin.part");
+      EXPECT_FALSE(kept.empty());
+      EXPECT_EQ(kept, std::string(kept.size(), 'z'));
+    }
     EXPECT_FALSE(folder.Exists("big.bin"));
+    EXPECT_EQ(downloader.LastResult().Outcome,
+              wanted == stPause ? TDownloadOutcome::Paused : TDownloadOutcome::Stopped);
   }
 }
 

@@ -107,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
                                "/", kKeepAlive + "Cookie: a=1; b=two\r\n", ""}),
     [](const ::testing::TestParamInfo<HeadCase>& info) { return std::string(info.param.name); });
 
+// What may not stand in a request target goes out escaped: spaces, controls and the UTF-8
+// bytes of non-ASCII characters; escapes already there stay as they are.
+TEST(HttpRequestHead, TargetIsPercentEncodedOnTheWire) {
+  struct Case {
+    std::string path, wire;
+  } cases[] = {{"/a\xC3\xA7\xC3\xA3o.bin", "/a%C3%A7%C3%A3o.bin"},
+               {"/file with spaces.bin?q=a b", "/file%20with%20spaces.bin?q=a%20b"},
+               {"/already%20escaped%0D%0A.bin", "/already%20escaped%0D%0A.bin"},
+               {"/tab\there\x7F", "/tab%09here%7F"}};
+  for (const Case& c : cases) {
+    ScriptedPeer peer;
+    THTTPSend http;
+    ExpectHead(http, PeerUrl(peer, c.path), peer,
+               "GET " + c.wire + " HTTP/1.0\r\n" + PeerHostLine(peer) +
+                   "Keep-Alive: 300\r\nConnection: keep-alive\r\n" + kAgent + "\r\n");
+  }
+}
+
 TEST(HttpRequestHead, NoAgentLineWhenEmpty) {
   ScriptedPeer peer;
   THTTPSend http;

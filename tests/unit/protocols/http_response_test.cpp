@@ -10,6 +10,7 @@
 #include "net/stream.h"
 #include "net/tcp_block_socket.h"
 #include "protocols/http_send.h"
+#include "support/live_heap.h"
 #include "unit/protocols/http_test_util.h"
 
 namespace ov {
@@ -166,14 +167,18 @@ TEST(HttpResponse, BodyTheOutputStreamCannotTakeIsAFailure) {
       return MemoryStream::Write(buffer, room);
     }
   };
-  for (const bool sized : {true, false}) {
-    SCOPED_TRACE(sized);
+  const std::string body(5000, 'd');
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" +
+                              body + "\r\n0\r\n\r\n";
+  for (const std::string& answer :
+       {SizedResponse(body), "HTTP/1.0 200 OK\r\n\r\n" + body, chunked}) {
+    SCOPED_TRACE(answer.substr(0, 40));
     Exchange x;
-    const std::string body(5000, 'd');
-    x.AwaitRequest().Send(sized ? SizedResponse(body) : "HTTP/1.0 200 OK\r\n\r\n" + body).Close().Start();
+    x.AwaitRequest().Send(answer).Close().Start();
     FullAfter out;
     x.http.OutputStream = &out;
     EXPECT_FALSE(x.Get());
+    EXPECT_FALSE(x.http.BodyComplete());
     EXPECT_EQ(out.Data(), std::string(10, 'd'));
   }
 }
@@ -375,6 +380,103 @@ TEST(HttpResponse, ConnectionRefusedLeaves500) {
   EXPECT_EQ(http.Sock().LastError(), 10061);
 }
 
+// Whether a body provably ended where its framing says, for each way a body can end.
+TEST(HttpResponse, BodyCompleteOnlyWhenTheFramingSaysSo) {
+  struct Case {
+    std::string answer;
+    bool complete;
+  } cases[] = {
+      {SizedResponse("hello"), true},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", false},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", true},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", false},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\nX-T: 1\r\n", false},
+      {"HTTP/1.0 200 OK\r\n\r\nhello", true},
+      {"HTTP/1.1 200 OK\r\n\r\nhello", false},  // HTTP/1.1 frames what it finishes
+      {"hello", false},                         // no status line at all
+  };
+  for (const Case& c : cases) {
+    Exchange x;
+    x.http.Protocol = "1.1";
+    x.AwaitRequest().Send(c.answer).Close().Start();
+    x.Get();
+    EXPECT_EQ(x.http.BodyComplete(), c.complete) << c.answer;
+  }
+}
+
+// Content-Length values that disagree or are no decimal number leave the body's end unknown:
+// the request fails instead of reading to the close.
+TEST(HttpResponse, MalformedContentLengthFailsTheRequest) {
+  struct Case {
+    std::string lines;
+    bool ok;
+  } cases[] = {{"Content-Length: 5\r\n", true},
+               {"Content-Length: 5\r\nContent-Length: 5\r\n", true},
+               {"Content-Length: 5, 5\r\n", true},
+               {"Content-Length: 5\r\nContent-Length: abc\r\n", false},
+               {"Content-Length: 5\r\nContent-Length: 6\r\n", false},
+               {"Content-Length: 5, 6\r\n", false},
+               {"Content-Length: 0x5\r\n", false},
+               {"Content-Length: -5\r\n", false},
+               {"Content-Length: 1234567890123456789\r\n", false}};
+  for (const Case& c : cases) {
+    Exchange x;
+    x.AwaitRequest().Send("HTTP/1.0 200 OK\r\n" + c.lines + "\r\nhello").Close().Start();
+    EXPECT_EQ(x.Get(), c.ok) << c.lines;
+    EXPECT_EQ(x.http.ResponseMalformed(), !c.ok) << c.lines;
+    EXPECT_EQ(x.http.Document().Data(), c.ok ? "hello" : "") << c.lines;
+  }
+}
+
+// A status code is three decimal digits: a hexadecimal or longer one is no redirect to follow.
+TEST(HttpResponse, StatusCodeThatIsNotThreeDigitsFailsTheRequest) {
+  for (const char* status : {"HTTP/1.0 0x12E Found", "HTTP/1.0 3020 Found", "HTTP/1.0 30 Found"}) {
+    Exchange x;
+    x.AwaitRequest().Send(std::string(status) + "\r\nLocation: /x\r\n\r\n").Close().Start();
+    EXPECT_FALSE(x.Get()) << status;
+    EXPECT_EQ(x.http.ResultCode(), 0) << status;
+    EXPECT_TRUE(x.http.ResponseMalformed()) << status;
+  }
+}
+
+// Floods that never finish a head, or never give the next chunk size: each ends with 10055 once
+// the head budget is spent, and what the client holds stays far below what was sent.
+TEST(HttpResponse, FloodsEndAtTheHeadBudget) {
+  struct Case {
+    const char* name;
+    std::string before, unit;
+    int times;
+  } cases[] = {
+      {"interim answers", "", "HTTP/1.1 100 Continue\r\n\r\n", 400000},
+      {"interim answers with header lines", "", "HTTP/1.1 102 Processing\r\nX-A: b\r\n\r\n",
+       300000},
+      {"blank lines before the status line", "", std::string(4096, '\n'), 4000},
+      {"blank lines between chunks",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
+       std::string(4096, '\n'), 4000},
+  };
+  for (const Case& c : cases) {
+    Exchange x;
+    x.http.Protocol = "1.1";
+    x.http.Timeout = 10000;
+#if defined(OV_HEAP_BYTES)
+    const std::size_t before = OV_HEAP_BYTES();
+    std::size_t peak = before;
+    x.http.Sock().OnMonitor = [&peak](TBlockSocket&, bool, const void*, std::int32_t) {
+      peak = std::max(peak, OV_HEAP_BYTES());
+    };
+#endif
+    x.AwaitRequest().Send(c.before).SendRepeatedly(c.unit, c.times, 0).Stall().Start();
+    EXPECT_FALSE(x.Get()) << c.name;
+    // The budget ended it, not the wait for the flood's end (10060).
+    EXPECT_EQ(x.http.Sock().LastError(), 10055) << c.name;
+#if defined(OV_HEAP_BYTES)
+    // Several MiB of flood went out; the budget is 1 MiB of head.
+    EXPECT_LT(peak, before + 8 * 1024 * 1024) << c.name;
+#endif
+  }
+}
+
 TEST(HttpResponse, DecodeStatus) {
   struct Case {
     const char* line;
@@ -384,6 +486,9 @@ TEST(HttpResponse, DecodeStatus) {
                {"HTTP/1.0 404", 404, ""},
                {"HTTP/1.1  302  Found  here ", 302, "Found  here"},
                {"HTTP/1.1 abc Bad", 0, "Bad"},
+               {"HTTP/1.0 0x12E Found", 0, "Found"},
+               {"HTTP/1.0 3020 Found", 0, "Found"},
+               {"HTTP/1.1 026 Partial", 0, "Partial"},
                {"HTTP/1.1", 0, ""}};
   THTTPSend http;
   for (const Case& c : cases) {

@@ -1,0 +1,45 @@
+#include "download/download_result.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "download/part_file_ops.h"
+
+namespace ov {
+
+TDownloadFailure SocketFailure(std::int32_t error) {
+  switch (error) {
+    case 0:
+      return TDownloadFailure::None;
+    case 11001:  // host not found
+    case 11002:  // no answer from the name server yet
+    case 11003:
+    case 11004:  // the name has no address
+      return TDownloadFailure::NameNotFound;
+    case 10061:
+      return TDownloadFailure::ConnectionRefused;
+    case 10060:
+      return TDownloadFailure::TimedOut;
+    case 10055:  // an answer beyond every budget
+      return TDownloadFailure::Protocol;
+    default:
+      return TDownloadFailure::ConnectionCut;
+  }
+}
+
+TDownloadFailure FileOpenFailure(const std::string& path) {
+  return PathExists(path) ? TDownloadFailure::FileInUse : TDownloadFailure::AccessDenied;
+}
+
+EventCountPair EventCounts(std::int64_t total, std::int64_t done) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t larger = std::max({total, done, std::int64_t{0}});
+  int shift = 0;
+  while ((larger >> shift) > kMax) ++shift;
+  const auto scaled = [shift](std::int64_t value) {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(value, -kMax) >> shift);
+  };
+  return {scaled(total), scaled(done)};
+}
+
+}  // namespace ov
