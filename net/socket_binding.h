@@ -344,9 +344,14 @@ struct SocketEntries {
                               int flags) = nullptr;
 };
 
-// The process-wide table of entries: filled by the first LoadSocketLibrary, emptied when the
-// last ReleaseSocketLibrary unloads the library (so nothing can call into unloaded code).
+// The process-wide table of entries: filled by the first LoadSocketLibrary. Before it and after
+// the last ReleaseSocketLibrary every entry is one of UnboundEntries(): nothing can call into
+// unloaded code, and every call fails as an unstarted interface does (10093 from
+// WSAGetLastError and from the start-up and lookup functions, the error result elsewhere).
 const SocketEntries& Entries();
+const SocketEntries& UnboundEntries();
+// True while the platform's library is loaded (between the first load and the last release).
+bool SocketLibraryBound();
 
 // The process-wide start-up record.
 TWSAData& WsaData();
