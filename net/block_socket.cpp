@@ -477,7 +477,14 @@ std::int32_t TBlockSocket::PendingSocketError() {
                            &length) != 0) {
     return Entries().WSAGetLastError();
   }
-  return value;
+  if (value != 0 || !Entries().WSAPoll) return value;
+  // Some socket stacks (Wine's) take the error off the socket while they watch it, and then
+  // let a reset read like an orderly close; the handle's error condition still tells.
+  TPollFd polled{socket_, ws::kPollRdNorm, 0};
+  if (Entries().WSAPoll(&polled, 1, 0) > 0 && (polled.revents & ws::kPollErr) != 0) {
+    return ws::kWsaEConnReset;
+  }
+  return 0;
 }
 
 void TBlockSocket::Listen() {

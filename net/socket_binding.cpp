@@ -89,6 +89,7 @@ SocketEntries MakeUnboundEntries() {
   SetUnbound(e.getservbyport);
   SetUnbound(e.gethostname);
   SetUnbound(e.freeaddrinfo);
+  SetUnbound(e.WSAPoll);
   e.WSAFDIsSet = &UnboundFdIsSet;
   e.WSAGetLastError = &UnboundError;
   e.WSAStartup = &UnboundStartup;
@@ -182,11 +183,13 @@ void ResolveEntries(const EntryResolver& bind, SocketEntries& e) {
   bind("getservbyname", e.getservbyname);
   bind("getservbyport", e.getservbyport);
   bind("gethostname", e.gethostname);
+  bind("WSAPoll", e.WSAPoll);
   ResolveAddrInfoEntries(bind, e);
 }
 
 // The functions this program calls. WSAIoctl, getprotobyname and getservbyport are bound but
-// never called; the address-information functions have fallbacks.
+// never called; the address-information functions have fallbacks; WSAPoll only sharpens what
+// an error check reports.
 bool HasRequiredEntries(const SocketEntries& e) {
   return e.WSAFDIsSet && e.closesocket && e.ioctlsocket && e.WSAGetLastError && e.WSAStartup &&
          e.WSACleanup && e.accept && e.bind && e.connect && e.getpeername && e.getsockname &&

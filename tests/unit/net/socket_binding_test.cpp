@@ -280,6 +280,36 @@ TEST_F(SocketBindingTest, TcpLoopbackRoundTrip) {
   }
 }
 
+// WSAPoll tells an orderly close (hang-up alone) from a reset (hang-up and error).
+TEST_F(SocketBindingTest, PollTellsAResetFromAnOrderlyClose) {
+  ASSERT_NE(Entries().WSAPoll, nullptr);
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "orderly close");
+    Socket listener(ws::kAfInet, ws::kSockStream, ws::kIpProtoTcp);
+    const TVarSin at = Listen(listener, ws::kAfInet);
+    Socket client(ws::kAfInet, ws::kSockStream, ws::kIpProtoTcp);
+    ASSERT_EQ(SockConnect(client.get(), at), 0) << LastError();
+    TVarSin from;
+    Socket server(SockAccept(listener.get(), from));
+    TPollFd polled{client.get(), static_cast<std::int16_t>(ws::kPollRdNorm | ws::kPollWrNorm), 0};
+    ASSERT_EQ(Entries().WSAPoll(&polled, 1, 1000), 1);
+    EXPECT_EQ(polled.revents, ws::kPollWrNorm);
+    if (reset) {
+      const TLinger abort_at_once{1, 0};
+      Entries().setsockopt(server.get(), ws::kSolSocket, ws::kSoLinger,
+                           reinterpret_cast<const char*>(&abort_at_once), sizeof abort_at_once);
+    }
+    server.Close();
+    polled = {client.get(), ws::kPollRdNorm, 0};
+    for (int i = 0; i < 100 && (polled.revents & ws::kPollHup) == 0; ++i) {
+      polled.revents = 0;
+      ASSERT_GE(Entries().WSAPoll(&polled, 1, 50), 0) << LastError();
+    }
+    EXPECT_NE(polled.revents & ws::kPollHup, 0);
+    EXPECT_EQ((polled.revents & ws::kPollErr) != 0, reset);
+  }
+}
+
 TEST_F(SocketBindingTest, ErrorsAreWinsockNumbers) {
   for (int family : {ws::kAfInet, ws::kAfInet6}) {
     SCOPED_TRACE(family);

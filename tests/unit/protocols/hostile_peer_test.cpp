@@ -15,10 +15,6 @@
 #include "support/live_heap.h"
 #include "unit/protocols/http_test_util.h"
 
-#ifdef DeleteFile
-#undef DeleteFile  // windows.h's name for DeleteFileW would rename the client's method
-#endif
-
 namespace ov {
 namespace {
 
