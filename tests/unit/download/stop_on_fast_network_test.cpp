@@ -1,7 +1,8 @@
 // Stop and pause while the server streams as fast as loopback allows: the download returns at
 // once, the socket's monitor event never nests in itself (a close from it once drained the
 // connection, one nested close per packet, until the stack ran out), the part file holds a
-// clean beginning of the file (pause) or is gone (stop), and a paused file resumes.
+// clean beginning of the file (pause) or is gone (stop), and a paused file resumes. And a
+// server that never answers the connection is given up after the component's connect limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,22 @@ TEST_F(FastNetwork, PauseEndsAtOnceKeepsACleanPartFileThatResumes) {
   EXPECT_FALSE(folder.Exists("big.bin.part"));
   EXPECT_EQ(folder.Size("big.bin"), kFileSize);
   EXPECT_TRUE(folder.Read("big.bin") == FileBytes(0, kFileSize)) << "resumed file differs";
+}
+
+// The installer gives up on a server that does not answer the connection within its own
+// limit, set on the download component.
+using SilentServer = DownloadFixture;
+
+TEST_F(SilentServer, ConnectTimeoutIsADownloadSetting) {
+  testing::UnansweredListener listener;
+  if (!listener.Full()) GTEST_SKIP() << "the system answered every connection attempt";
+  downloader.Proxy().ProxyTimeout = 10000;
+  downloader.Proxy().ConnectTimeout = 500;
+  const auto started = Clock::now();
+  Fetch("http://" + listener.Host() + ":" + listener.PortText() + "/f.bin", "f.bin");
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "HR_Connect"), 1);
+  EXPECT_FALSE(folder.Exists("f.bin"));
 }
 
 }  // namespace
