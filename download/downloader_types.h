@@ -75,6 +75,8 @@ struct TDownloaderProxy {
   std::string ProxyUser;
   std::string ProxyPass;
   std::int32_t ProxyTimeout = 90000;  // milliseconds
+  // Milliseconds one connection attempt may take; 0 = the system's own limit.
+  std::int32_t ConnectTimeout = 0;
 };
 
 // FTP connection settings; no behaviour.

@@ -57,6 +57,7 @@ void THTTPDownloader::ApplyProxySettings() {
   fHTTPSend->ProxyUser = Proxy->ProxyUser;
   fHTTPSend->ProxyPass = Proxy->ProxyPass;
   fHTTPSend->Timeout = Proxy->ProxyTimeout;
+  fHTTPSend->ConnectTimeout = Proxy->ConnectTimeout;
 }
 
 void THTTPDownloader::StartDownload() {

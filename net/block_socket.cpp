@@ -137,6 +137,21 @@ void TBlockSocket::ResetLastError() {
   last_error_desc_.clear();
 }
 
+void TBlockSocket::Fail(std::int32_t code) {
+  SetLastError(code);
+  ExceptCheck();
+}
+
+void TBlockSocket::ArmDeadline(std::int32_t ms, bool from_first_byte) {
+  limits_.ArmDeadline(ms, from_first_byte, MillisecondTick());
+}
+
+void TBlockSocket::DisarmDeadline() { limits_.DisarmDeadline(); }
+
+void TBlockSocket::WatchProgress(std::int32_t bytes, std::int32_t ms) {
+  limits_.WatchProgress(bytes, ms, MillisecondTick());
+}
+
 void TBlockSocket::SetLastError(std::int32_t code) {
   last_error_ = code;
   last_error_desc_ = GetErrorDescEx();
@@ -370,7 +385,7 @@ void TBlockSocket::CloseSocket() { AbortSocket(); }
 
 void TBlockSocket::AbortSocket() {
   // A socket that outlives the interface (destroyed after its shut-down) has nothing to close.
-  if (socket_ != ws::kInvalidSocket && Entries().closesocket != nullptr) {
+  if (socket_ != ws::kInvalidSocket) {
     Entries().closesocket(socket_);
   }
   socket_ = ws::kInvalidSocket;
@@ -462,7 +477,14 @@ std::int32_t TBlockSocket::PendingSocketError() {
                            &length) != 0) {
     return Entries().WSAGetLastError();
   }
-  return value;
+  if (value != 0 || !Entries().WSAPoll) return value;
+  // Some socket stacks (Wine's) take the error off the socket while they watch it, and then
+  // let a reset read like an orderly close; the handle's error condition still tells.
+  TPollFd polled{socket_, ws::kPollRdNorm, 0};
+  if (Entries().WSAPoll(&polled, 1, 0) > 0 && (polled.revents & ws::kPollErr) != 0) {
+    return ws::kWsaEConnReset;
+  }
+  return 0;
 }
 
 void TBlockSocket::Listen() {
@@ -488,10 +510,15 @@ TSocket TBlockSocket::Accept() {
 
 bool TBlockSocket::CheckStopFlag() {
   FireHeartbeat();
-  if (!StopFlag.exchange(false)) return false;
-  SetLastError(ws::kWsaEConnAborted);
-  ExceptCheck();
-  return true;
+  if (StopFlag.exchange(false)) {
+    Fail(ws::kWsaEConnAborted);
+    return true;
+  }
+  if (limits_.Expired(MillisecondTick())) {
+    Fail(ws::kWsaETimedOut);
+    return true;
+  }
+  return false;
 }
 
 void TBlockSocket::ThrottleBandwidth(std::int64_t length, std::int32_t limit,
@@ -602,6 +629,11 @@ std::int32_t TBlockSocket::SendBufferTo(const void* buffer, std::int32_t length)
 // ---- Waiting ------------------------------------------------------------------------------
 
 bool TBlockSocket::WaitSelect(bool read, bool write, bool except, std::int32_t timeout) {
+  // A closed handle's number may already belong to another socket or file.
+  if (socket_ == ws::kInvalidSocket) {
+    SetLastError(ws::kWsaENotSock);
+    return false;
+  }
   TFDSet read_set = fd_set_;
   TFDSet write_set = fd_set_;
   TFDSet except_set = fd_set_;
@@ -625,6 +657,7 @@ bool TBlockSocket::WaitWithHeartbeat(bool reading, std::int32_t timeout) {
   const auto wait = [this, reading](std::int32_t ms) {
     return reading ? WaitReadable(ms) : WaitWritable(ms);
   };
+  timeout = limits_.Cap(timeout, MillisecondTick());
   std::int32_t repeats = 0;
   std::int32_t first = timeout;
   if (HeartbeatRate != 0 && timeout != -1) {
@@ -636,6 +669,10 @@ bool TBlockSocket::WaitWithHeartbeat(bool reading, std::int32_t timeout) {
     FireHeartbeat();
     if (StopFlag.exchange(false)) break;
     ready = wait(HeartbeatRate);
+  }
+  // A wait cut short by a whole-operation limit says so, whatever its caller does next.
+  if (!ready && last_error_ == 0 && limits_.Expired(MillisecondTick())) {
+    SetLastError(ws::kWsaETimedOut);
   }
   ExceptCheck();
   if (ready) FireStatus(reading ? HR_CanRead : HR_CanWrite, "");

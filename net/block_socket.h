@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 #include "net/block_socket_buffer.h"
 #include "net/block_socket_types.h"
 #include "net/socket_binding.h"
+#include "net/text_utils.h"
+#include "net/transfer_limits.h"
 
 namespace ov {
 
@@ -164,7 +167,35 @@ class TBlockSocket {
   void SetRecvTimeout(std::int32_t timeout);
   void SetTimeout(std::int32_t timeout);
 
+  // Whole-operation limits on top of the per-wait timeouts (see net/transfer_limits.h). While
+  // one has run out, every send and receive fails with 10060 and every wait ends at once.
+  // The protocol clients arm them around their operations through OperationLimits below.
+  // A deadline of `ms` from now, or from the next byte received when `from_first_byte`.
+  void ArmDeadline(std::int32_t ms, bool from_first_byte = false);
+  void DisarmDeadline();
+  // At least `bytes` must arrive in every `ms` milliseconds from now on; 0 in either: off.
+  void WatchProgress(std::int32_t bytes, std::int32_t ms);
+  TransferLimits& Limits() { return limits_; }
+
   // Errors.
+  // Records a failure the caller found (a value refused, a budget run out) as this socket's
+  // LastError and announces it as the socket's own errors are (HR_Error, RaiseExcept).
+  void Fail(std::int32_t code);
+  // True when no value holds CR, LF or NUL. Otherwise fails with 10022 ("Invalid argument"):
+  // values that go onto the wire inside protocol text pass this before anything is sent.
+  template <typename Values>
+  bool CheckWireText(const Values& values) {
+    for (const auto& value : values) {
+      if (HasLineBreakOrNul(value)) {
+        Fail(ws::kWsaEInval);
+        return false;
+      }
+    }
+    return true;
+  }
+  bool CheckWireText(std::initializer_list<std::string_view> values) {
+    return CheckWireText<std::initializer_list<std::string_view>>(values);
+  }
   void ResetLastError();
   // Records a platform result: -1 takes the platform's error number; anything else is success.
   virtual std::int32_t SockCheck(std::int32_t sock_result);
@@ -198,8 +229,12 @@ class TBlockSocket {
   void ApplyQueuedOptions();
   // Sleeps as the limit requires before a transfer of `length` bytes and reserves its time.
   void ThrottleBandwidth(std::int64_t length, std::int32_t limit, std::uint32_t& next_time);
-  // Heartbeat; when StopFlag is set: clears it, LastError 10053, ExceptCheck, true.
+  // Heartbeat; when StopFlag is set: clears it, LastError 10053, ExceptCheck, true. When a
+  // whole-operation limit has run out: LastError 10060, ExceptCheck, true.
   bool CheckStopFlag();
+  // True while a status or monitor handler of a receive runs: a close asked for from there
+  // ends the transfer at once instead of draining it.
+  bool InsideReceiveEvent() const { return receive_event_depth_ > 0; }
   static int FamilyToAddressFamily(TSocketFamily family);
   void SetLastError(std::int32_t code);
 
@@ -259,6 +294,24 @@ class TBlockSocket {
   TSocket socket_ = ws::kInvalidSocket;
   std::int32_t last_error_ = 0;
   std::string last_error_desc_;
+  TransferLimits limits_;
+  int receive_event_depth_ = 0;
+  bool purge_cut_ = false;  // a close requested meanwhile ends the running Purge
+};
+
+// Puts the socket's whole-operation limits back as they were when the scope began, by any path
+// out of it; an operation arms its own limits inside such a scope.
+class OperationLimits {
+ public:
+  explicit OperationLimits(TBlockSocket& socket)
+      : socket_(socket), saved_(socket.Limits().Save()) {}
+  ~OperationLimits() { socket_.Limits().Restore(saved_); }
+  OperationLimits(const OperationLimits&) = delete;
+  OperationLimits& operator=(const OperationLimits&) = delete;
+
+ private:
+  TBlockSocket& socket_;
+  TransferLimits::State saved_;
 };
 
 }  // namespace ov

@@ -28,8 +28,16 @@ void TBlockSocket::ApplyReadFilter(void* buffer, std::int32_t& count) {
 
 void TBlockSocket::DeliverReceived(void* buffer, std::int32_t& count) {
   recv_counter_ += count;
-  FireStatus(HR_ReadCount, std::to_string(count));
-  FireMonitor(false, buffer, count);
+  limits_.Count(count, MillisecondTick());
+  {
+    struct Depth {
+      int& depth;
+      explicit Depth(int& d) : depth(d) { ++depth; }
+      ~Depth() { --depth; }
+    } inside(receive_event_depth_);
+    FireStatus(HR_ReadCount, std::to_string(count));
+    FireMonitor(false, buffer, count);
+  }
   ApplyReadFilter(buffer, count);
 }
 
@@ -438,10 +446,16 @@ std::int32_t TBlockSocket::WaitingDataEx() {
 }
 
 void TBlockSocket::Purge() {
+  // A peer that sends without end must not keep the purge going: it discards what is there
+  // now, up to a bound, and stops early when a handler asks for the socket to close.
+  constexpr std::int64_t kPurgeLimit = 1 << 20;
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  purge_cut_ = false;
+  std::int64_t discarded = 0;
   try {
-    while (!line_buffer_.Empty() || WaitingData() > 0) {
-      RecvPacket(0);
+    while ((!line_buffer_.Empty() || WaitingData() > 0) && discarded < kPurgeLimit &&
+           !purge_cut_) {
+      discarded += static_cast<std::int64_t>(RecvPacket(0).size());
       if (last_error_ != 0) break;
     }
   } catch (...) {

@@ -2,14 +2,120 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "net/socket_binding_state.h"
 
 namespace ov {
 
+namespace {
+
+// Entries of the unbound interface: every call fails as the platform's would when it is not
+// started (10093), so a socket used before the first load or after the last release gets an
+// error value instead of a call through an empty entry. The byte-order helpers cannot fail
+// and keep working.
+template <typename Result>
+Result UnboundResult() {
+  if constexpr (std::is_pointer_v<Result>) {
+    return nullptr;
+  } else if constexpr (std::is_same_v<Result, TSocket>) {
+    return ws::kInvalidSocket;
+  } else if constexpr (std::is_same_v<Result, std::uint32_t>) {
+    return ws::kInAddrNone;  // inet_addr's failure
+  } else if constexpr (std::is_void_v<Result>) {
+    return;
+  } else {
+    return static_cast<Result>(ws::kSocketError);
+  }
+}
+
+template <typename Result, typename... Args>
+Result OV_WSAAPI Unbound(Args...) {
+  return UnboundResult<Result>();
+}
+
+template <typename Result, typename... Args>
+void SetUnbound(Result(OV_WSAAPI*& entry)(Args...)) {
+  entry = &Unbound<Result, Args...>;
+}
+
+int OV_WSAAPI UnboundError() { return ws::kWsaNotInitialised; }
+int OV_WSAAPI UnboundStartup(std::uint16_t, TWSAData*) { return ws::kWsaNotInitialised; }
+int OV_WSAAPI UnboundFdIsSet(TSocket, TFDSet*) { return 0; }
+int OV_WSAAPI UnboundAddrInfo(const char*, const char*, const TAddrInfo*, TAddrInfo** result) {
+  if (result) *result = nullptr;
+  return ws::kWsaNotInitialised;
+}
+int OV_WSAAPI UnboundNameInfo(const TSockAddr*, int, char*, std::uint32_t, char*, std::uint32_t,
+                              int) {
+  return ws::kWsaNotInitialised;
+}
+std::uint32_t Swap32(std::uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00U) | ((v << 8) & 0xFF0000U) | (v << 24);
+}
+std::uint32_t OV_WSAAPI SwapLong(std::uint32_t v) { return Swap32(v); }
+std::uint16_t OV_WSAAPI SwapShort(std::uint16_t v) {
+  return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
+
+SocketEntries MakeUnboundEntries() {
+  SocketEntries e;
+  SetUnbound(e.WSAIoctl);
+  SetUnbound(e.closesocket);
+  SetUnbound(e.ioctlsocket);
+  SetUnbound(e.WSACleanup);
+  SetUnbound(e.accept);
+  SetUnbound(e.bind);
+  SetUnbound(e.connect);
+  SetUnbound(e.getpeername);
+  SetUnbound(e.getsockname);
+  SetUnbound(e.getsockopt);
+  SetUnbound(e.inet_addr);
+  SetUnbound(e.inet_ntoa);
+  SetUnbound(e.listen);
+  SetUnbound(e.recv);
+  SetUnbound(e.recvfrom);
+  SetUnbound(e.select);
+  SetUnbound(e.send);
+  SetUnbound(e.sendto);
+  SetUnbound(e.setsockopt);
+  SetUnbound(e.shutdown);
+  SetUnbound(e.socket);
+  SetUnbound(e.gethostbyaddr);
+  SetUnbound(e.gethostbyname);
+  SetUnbound(e.getprotobyname);
+  SetUnbound(e.getprotobynumber);
+  SetUnbound(e.getservbyname);
+  SetUnbound(e.getservbyport);
+  SetUnbound(e.gethostname);
+  SetUnbound(e.freeaddrinfo);
+  SetUnbound(e.WSAPoll);
+  e.WSAFDIsSet = &UnboundFdIsSet;
+  e.WSAGetLastError = &UnboundError;
+  e.WSAStartup = &UnboundStartup;
+  e.getaddrinfo = &UnboundAddrInfo;
+  e.getnameinfo = &UnboundNameInfo;
+  e.htonl = e.ntohl = &SwapLong;
+  e.htons = e.ntohs = &SwapShort;
+  return e;
+}
+
+}  // namespace
+
+const SocketEntries& UnboundEntries() {
+  static const SocketEntries entries = MakeUnboundEntries();
+  return entries;
+}
+
 BindingState& Binding() {
   static BindingState state;
   return state;
+}
+
+bool SocketLibraryBound() {
+  BindingState& state = Binding();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.library != nullptr;
 }
 
 const SocketEntries& Entries() { return Binding().entries; }
@@ -77,11 +183,13 @@ void ResolveEntries(const EntryResolver& bind, SocketEntries& e) {
   bind("getservbyname", e.getservbyname);
   bind("getservbyport", e.getservbyport);
   bind("gethostname", e.gethostname);
+  bind("WSAPoll", e.WSAPoll);
   ResolveAddrInfoEntries(bind, e);
 }
 
 // The functions this program calls. WSAIoctl, getprotobyname and getservbyport are bound but
-// never called; the address-information functions have fallbacks.
+// never called; the address-information functions have fallbacks; WSAPoll only sharpens what
+// an error check reports.
 bool HasRequiredEntries(const SocketEntries& e) {
   return e.WSAFDIsSet && e.closesocket && e.ioctlsocket && e.WSAGetLastError && e.WSAStartup &&
          e.WSACleanup && e.accept && e.bind && e.connect && e.getpeername && e.getsockname &&
@@ -137,7 +245,9 @@ bool ReleaseSocketLibrary() {
   state.use_count = std::max(state.use_count - 1, 0);
   if (state.use_count == 0) {
     // Entries into unloaded code must not stay callable.
-    state.entries = SocketEntries{};
+    state.entries = UnboundEntries();
+    state.addr_info_in_library = false;
+    state.addr_info_in_support = false;
     state.library.reset();
     state.support_library.reset();
   }

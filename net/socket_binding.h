@@ -97,6 +97,13 @@ inline constexpr int kMsgPeek = 0x2;
 inline constexpr int kMsgDontRoute = 0x4;
 inline constexpr int kMsgWaitAll = 0x8;
 
+// WSAPoll event bits.
+inline constexpr std::int16_t kPollErr = 0x0001;
+inline constexpr std::int16_t kPollHup = 0x0002;
+inline constexpr std::int16_t kPollNval = 0x0004;
+inline constexpr std::int16_t kPollWrNorm = 0x0010;
+inline constexpr std::int16_t kPollRdNorm = 0x0100;
+
 // shutdown directions.
 inline constexpr int kSdReceive = 0;
 inline constexpr int kSdSend = 1;
@@ -240,6 +247,13 @@ struct TTimeVal {
   std::int32_t tv_usec;
 };
 
+// One socket of a WSAPoll call.
+struct TPollFd {
+  TSocket fd;
+  std::int16_t events;
+  std::int16_t revents;
+};
+
 // SO_LINGER value.
 struct TLinger {
   std::uint16_t l_onoff;
@@ -342,11 +356,18 @@ struct SocketEntries {
   int(OV_WSAAPI* getnameinfo)(const TSockAddr* addr, int addr_len, char* host,
                               std::uint32_t host_len, char* service, std::uint32_t service_len,
                               int flags) = nullptr;
+  // Optional (the oldest systems lack it): tells a reset (kPollErr) from an orderly close.
+  int(OV_WSAAPI* WSAPoll)(TPollFd* fds, std::uint32_t count, int timeout) = nullptr;
 };
 
-// The process-wide table of entries: filled by the first LoadSocketLibrary, emptied when the
-// last ReleaseSocketLibrary unloads the library (so nothing can call into unloaded code).
+// The process-wide table of entries: filled by the first LoadSocketLibrary. Before it and after
+// the last ReleaseSocketLibrary every entry is one of UnboundEntries(): nothing can call into
+// unloaded code, and every call fails as an unstarted interface does (10093 from
+// WSAGetLastError and from the start-up and lookup functions, the error result elsewhere).
 const SocketEntries& Entries();
+const SocketEntries& UnboundEntries();
+// True while the platform's library is loaded (between the first load and the last release).
+bool SocketLibraryBound();
 
 // The process-wide start-up record.
 TWSAData& WsaData();

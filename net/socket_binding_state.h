@@ -19,7 +19,7 @@ struct BindingState {
   int use_count = 0;
   std::atomic<bool> addr_info_in_library{false};
   std::atomic<bool> addr_info_in_support{false};
-  SocketEntries entries;
+  SocketEntries entries = UnboundEntries();
   TWSAData wsa_data{};
   int startup_result = -1;
   std::vector<std::string> hidden_names;

@@ -34,6 +34,12 @@ void TTCPBlockSocket::FireAfterConnect() {
 }
 
 void TTCPBlockSocket::Connect(std::string_view ip, std::string_view port) {
+  // These go into a CONNECT line, a SOCKS request or a name lookup: a line break or NUL in
+  // them would end the text early or add lines of its own.
+  if (!CheckWireText({ip, port, SocksIP, SocksPort, SocksUsername, SocksPassword, HTTPTunnelIP,
+                      HTTPTunnelPort, HTTPTunnelUser, HTTPTunnelPass})) {
+    return;
+  }
   if (!SocksIP.empty()) {
     ConnectViaSocks(ip, port);
   } else if (!HTTPTunnelIP.empty()) {
@@ -47,6 +53,8 @@ void TTCPBlockSocket::Connect(std::string_view ip, std::string_view port) {
 void TTCPBlockSocket::ConnectViaSocks(std::string_view ip, std::string_view port) {
   TSocksBlockSocket::Connect(SocksIP, SocksPort);
   if (LastError() == 0) {
+    OperationLimits limits(*this);
+    ArmDeadline(NegotiationTimeout);
     bool ok = SocksOpen();
     if (ok) ok = SocksRequest(1, ip, port);
     if (ok) ok = SocksResponse();
@@ -66,8 +74,12 @@ void TTCPBlockSocket::ConnectViaHTTPTunnel(std::string_view ip, std::string_view
   if (LastError() != 0) return;
   http_tunnel_ = false;
   const std::string target = IsIP6Text(ip) ? "[" + std::string(ip) + "]" : std::string(ip);
-  SendTunnelRequest(target + ":" + port_number);
-  if (LastError() == 0) ReadTunnelAnswer();
+  {
+    OperationLimits limits(*this);
+    ArmDeadline(NegotiationTimeout);
+    SendTunnelRequest(target + ":" + port_number);
+    if (LastError() == 0) ReadTunnelAnswer();
+  }
   // A status line followed by a broken answer is no tunnel either.
   if (LastError() != 0) http_tunnel_ = false;
   if (LastError() == 0 && !http_tunnel_) SetLastError(ws::kWsaEConnRefused);
@@ -132,9 +144,21 @@ TSocket TTCPBlockSocket::Accept() {
 }
 
 void TTCPBlockSocket::CloseSocket() {
+  // A handler of the running close's own drain asking to close again only cuts the drain
+  // short: entering again would nest one close per drained packet.
+  if (closing_) {
+    purge_cut_ = true;
+    return;
+  }
+  struct Closing {
+    bool& flag;
+    explicit Closing(bool& f) : flag(f) { flag = true; }
+    ~Closing() { flag = false; }
+  } closing(closing_);
   if (ssl_->SSLEnabled()) ssl_->Shutdown();
-  if (Socket() != ws::kInvalidSocket && LastError() == 0) {
-    if (Entries().shutdown) Entries().shutdown(Socket(), ws::kSdSend);
+  // A transfer stopped from inside its own receive report is abandoned, not drained.
+  if (Socket() != ws::kInvalidSocket && LastError() == 0 && !InsideReceiveEvent()) {
+    Entries().shutdown(Socket(), ws::kSdSend);
     Purge();
   }
   TSocksBlockSocket::CloseSocket();

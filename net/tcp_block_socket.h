@@ -1,9 +1,12 @@
 // TTCPBlockSocket: the TCP stream socket of the protocol clients. Connects directly, through a
 // SOCKS proxy (SocksIP) or through an HTTP proxy's CONNECT tunnel (HTTPTunnelIP); reports the
 // addresses as seen through the proxy; listens and accepts through SOCKS BIND; closes
-// gracefully (shutdown of the sending side, then draining); and routes sends and receives
-// through its TLS plug-in while that plug-in reports TLS as active.
-// Connect leaves LastError 0 exactly when the stream to the target is ready.
+// gracefully (shutdown of the sending side, then a bounded drain); and routes sends and
+// receives through its TLS plug-in while that plug-in reports TLS as active.
+// Connect leaves LastError 0 exactly when the stream to the target is ready. It refuses (10022,
+// nothing sent, no connection made) a target, proxy or proxy credential holding CR, LF or NUL.
+// A close asked for from a status or monitor handler of a running receive (how a download is
+// stopped or paused) aborts the transfer: no drain, and it never nests inside another close.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,11 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   std::string HTTPTunnelUser;
   std::string HTTPTunnelPass;
   std::int32_t HTTPTunnelTimeout = 30000;  // ms, for each line of the proxy's answer
+  // Whole proxy negotiation (SOCKS greeting to reply, or CONNECT request to the end of the
+  // answer), in ms from the moment the proxy connection stands; 0 = per-read limits only.
+  // An honest proxy answers well within one per-read limit; a proxy that drips its answer
+  // fails here with 10060.
+  std::int32_t NegotiationTimeout = 60000;
   // Whether the last tunnel negotiation succeeded.
   bool HTTPTunnel() const { return http_tunnel_; }
 
@@ -78,6 +86,7 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   bool http_tunnel_ = false;
   std::string tunnel_remote_ip_;
   std::string tunnel_remote_port_;
+  bool closing_ = false;
 };
 
 }  // namespace ov

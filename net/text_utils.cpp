@@ -196,4 +196,8 @@ UrlParts SplitUrl(std::string_view url) {
   return parts;
 }
 
+bool HasLineBreakOrNul(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 }  // namespace ov

@@ -50,6 +50,9 @@ int FindLineBreak(std::string_view value, std::string& terminator);
 
 // How many times `c` occurs in `value`.
 int CountChar(std::string_view value, char c);
+// Whether `value` holds a CR, an LF or a NUL: such a value would end or add a line (or end a
+// string) inside the protocol text it is put into.
+bool HasLineBreakOrNul(std::string_view value);
 
 // `path` without surrounding characters up to code 32, with a "\" appended unless already
 // there; an empty or blank path gives "".

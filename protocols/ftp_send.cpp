@@ -11,9 +11,6 @@
 namespace ov {
 namespace {
 
-// A reply line may not grow past this (it counts all data buffered while looking for the
-// line's end, so it stays well above one network packet).
-constexpr std::int32_t kMaxReplyLineLength = 1 << 20;
 // Receive block of data transfers; smaller under a bandwidth limit so the pacing stays even.
 constexpr std::int32_t kDataBlock = 256 * 1024;
 constexpr std::int32_t kThrottledDataBlock = 16 * 1024;
@@ -41,10 +38,13 @@ TFTPSend::TFTPSend()
       DSock_(std::make_unique<TTCPBlockSocket>()) {
   Sock_->Owner = this;
   Sock_->ConvertLineEnd = true;
-  Sock_->MaxLineLength = kMaxReplyLineLength;
+  // One line can be no longer than a whole reply (the limit counts all data buffered while
+  // looking for the line's end).
+  Sock_->MaxLineLength = kMaxReplyBytes;
   DSock_->Owner = this;
   TargetPort = "21";
   Timeout = 300000;
+  ProgressTime = Timeout + 60000;
   UserName = "anonymous";
   Password = "anonymous@" + Sock_->LocalName();
 }
@@ -58,10 +58,19 @@ void TFTPSend::ReportStatus(bool Response, const std::string& Value) {
 std::int32_t TFTPSend::ReadResult() {
   FullResult_.clear();
   ResultString_.clear();
+  OperationLimits limits(*Sock_);
+  Sock_->ArmDeadline(ReplyTimeout, true);
   std::string code;
+  std::int64_t reply_bytes = 0;
   for (;;) {
     const std::string raw = Sock_->RecvString(Timeout);
     if (Sock_->LastError() != 0) break;
+    reply_bytes += static_cast<std::int64_t>(raw.size()) + 2;
+    if (reply_bytes > kMaxReplyBytes) {
+      Sock_->Fail(ws::kWsaENoBufs);
+      code.clear();
+      break;
+    }
     std::string line = AnsiToUtf8(raw);
     if (code.empty()) code = FtpReplyCode(line);
     const bool last = !code.empty() && line.starts_with(code + " ");
@@ -74,7 +83,17 @@ std::int32_t TFTPSend::ReadResult() {
   return ResultCode_;
 }
 
+bool TFTPSend::SafeToSend(std::initializer_list<std::string_view> values) {
+  if (Sock_->CheckWireText(values)) return true;
+  ResultCode_ = 0;
+  ResultString_.clear();
+  FullResult_.clear();
+  return false;
+}
+
 std::int32_t TFTPSend::FTPCommand(const std::string& Value) {
+  // The last guard: a line break in Value would send a command of the server's choosing.
+  if (!SafeToSend({Value})) return 0;
   Sock_->Purge();
   Sock_->SendString(Utf8ToAnsi(Value) + "\r\n");
   ReportStatus(false, Value);
@@ -97,6 +116,7 @@ void TFTPSend::ParseRemoteEPSV(const std::string& Value) {
 bool TFTPSend::OpenControl() {
   Sock_->CloseSocket();
   Sock_->Bind(IPInterface, "0");
+  Sock_->ConnectionTimeout = ConnectTimeout;
   if (Sock_->LastError() == 0) {
     if (FWHost.empty()) {
       Sock_->Connect(TargetHost, TargetPort);
@@ -126,11 +146,20 @@ bool TFTPSend::RunRestartTest() {
 
 bool TFTPSend::Login() {
   CanResume_ = false;
+  // Every one of these can end up in a logon command (USER user@host and the like).
+  if (!SafeToSend({UserName, Password, Account, FWUsername, FWPassword, TargetHost, TargetPort})) {
+    return false;
+  }
   if (!OpenControl()) return false;
   IsTLS_ = FullSSL;
   IsDataTLS_ = false;
+  int preliminary = 0;
   do {
     ReadResult();
+    if (ReplyClass() == 1 && ++preliminary > kMaxPreliminaryReplies) {
+      Sock_->Fail(ws::kWsaENoBufs);
+      ResultCode_ = 0;
+    }
   } while (ReplyClass() == 1);
   if (ReplyClass() != 2) return false;
   if (AutoTLS && !IsTLS_ && FTPCommand("AUTH TLS") / 100 == 2) {
@@ -184,6 +213,7 @@ bool TFTPSend::PreparePassive() {
   DSock_->CloseSocket();
   DSock_->Bind(IPInterface, "0");
   if (DSock_->LastError() != 0) return false;
+  DSock_->ConnectionTimeout = ConnectTimeout;
   DSock_->Connect(DataIP_, DataPort_);
   return DSock_->LastError() == 0;
 }
@@ -211,6 +241,7 @@ bool TFTPSend::PrepareActive() {
 bool TFTPSend::PrepareData() {
   // An abort requested while no transfer ran must not end the next one.
   DSock_->StopFlag = false;
+  DSock_->WatchProgress(0, 0);
   if (IsDataTLS_) PassiveMode = true;
   const bool ready = PassiveMode ? PreparePassive() : PrepareActive();
   if (!ready) DSock_->CloseSocket();
@@ -218,6 +249,8 @@ bool TFTPSend::PrepareData() {
 }
 
 bool TFTPSend::AcceptData() {
+  // A data connection that stalls (or drips) fails instead of holding the caller for ever.
+  DSock_->WatchProgress(ProgressBytes, ProgressTime);
   if (!PassiveMode) {
     if (!DSock_->CanRead(Timeout)) return false;
     const TSocket accepted = DSock_->Accept();
@@ -247,13 +280,16 @@ bool TFTPSend::ReceiveInto(Stream& destination) {
   const std::int32_t block = DSock_->MaxRecvBandwidth > 0 ? kThrottledDataBlock : kDataBlock;
   std::string buffer(static_cast<std::size_t>(block), '\0');
   for (;;) {
-    if (!DSock_->CanRead(Timeout)) break;
+    // A data connection that falls silent has not delivered the whole file.
+    if (!DSock_->CanRead(Timeout)) {
+      if (DSock_->LastError() == 0) DSock_->Fail(ws::kWsaETimedOut);
+      return false;
+    }
     const std::int32_t got = DSock_->RecvBuffer(buffer.data(), block);
-    if (got <= 0) break;
+    if (got <= 0) return DSock_->LastError() == 0 || DSock_->LastError() == ws::kWsaEConnReset;
     const auto count = static_cast<std::size_t>(got);
     if (destination.Write(buffer.data(), count) != count) return false;  // disk full
   }
-  return true;
 }
 
 bool TFTPSend::DataRead(Stream& DestStream) {
@@ -268,6 +304,7 @@ bool TFTPSend::DataRead(Stream& DestStream) {
 bool TFTPSend::DataWrite(Stream& SourceStream) {
   DataSocketCloser closer(*DSock_);
   if (!AcceptData()) return false;
+  DSock_->WatchProgress(0, 0);  // an upload receives nothing
   DSock_->SendStreamRaw(SourceStream);
   const bool sent = DSock_->LastError() == 0;
   DSock_->CloseSocket();
@@ -278,6 +315,7 @@ bool TFTPSend::DataWrite(Stream& SourceStream) {
 // ---- Transfers ----------------------------------------------------------------------------
 
 bool TFTPSend::List(const std::string& Directory, bool NameList) {
+  if (!SafeToSend({Directory})) return false;
   DataStream_->Clear();
   FtpList_->Clear();
   const std::string argument = Directory.empty() ? std::string() : " " + Directory;
@@ -302,7 +340,7 @@ bool TFTPSend::List(const std::string& Directory, bool NameList) {
 }
 
 bool TFTPSend::RetrieveFile(const std::string& FileName, bool Restore) {
-  if (FileName.empty()) return false;
+  if (FileName.empty() || !SafeToSend({FileName})) return false;
   if (!PrepareData()) return false;
   DataSocketCloser closer(*DSock_);
   Restore = Restore && CanResume_;
@@ -354,7 +392,7 @@ bool TFTPSend::SendStor(const std::string& Command, std::int64_t RestartAt) {
 }
 
 bool TFTPSend::StoreFile(const std::string& FileName, bool Restore) {
-  if (FileName.empty()) return false;
+  if (FileName.empty() || !SafeToSend({FileName})) return false;
   std::int64_t restart_at = 0;
   if (Restore && CanResume_) restart_at = std::max<std::int64_t>(FileSize(FileName), 0);
   return SendStor("STOR " + FileName, restart_at);
@@ -363,13 +401,14 @@ bool TFTPSend::StoreFile(const std::string& FileName, bool Restore) {
 bool TFTPSend::StoreUniqueFile() { return SendStor("STOU", 0); }
 
 bool TFTPSend::AppendFile(const std::string& FileName) {
-  if (FileName.empty()) return false;
+  if (FileName.empty() || !SafeToSend({FileName})) return false;
   return SendStor("APPE " + FileName, 0);
 }
 
 // ---- Simple commands ----------------------------------------------------------------------
 
 bool TFTPSend::RenameFile(const std::string& OldName, const std::string& NewName) {
+  if (!SafeToSend({OldName, NewName})) return false;
   if (FTPCommand("RNFR " + OldName) / 100 != 3) return false;
   return FTPCommand("RNTO " + NewName) / 100 == 2;
 }

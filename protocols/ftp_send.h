@@ -4,11 +4,21 @@
 // caller's table; resumes transfers when the server supports restart; hands listings to
 // TFTPList. Failures are Boolean/numeric results; the last reply stays in ResultCode,
 // ResultString and FullResult. Only Abort and TelnetAbort may be called from another thread.
+//
+// Against a hostile or slow server: one reply may hold at most kMaxReplyBytes (all its lines,
+// each counted with its line end) and the greeting at most kMaxPreliminaryReplies 1xx replies
+// before its final one; over either budget the reply fails with 10055 on Sock and ResultCode 0.
+// A whole reply must arrive within ReplyTimeout ms of its first byte (10060 otherwise); data
+// connections are watched by TNetClient's ProgressBytes/ProgressTime while receiving.
+// A command argument (user, password, account, file or folder name) holding CR, LF or NUL is
+// refused with 10022 on Sock before anything of the operation is sent.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -51,6 +61,10 @@ class TFTPSend : public TNetClient {
   bool UseMLSDList = false;
   TLogonActions CustomLogon{};
   TFTPStatus OnStatus;
+  std::int32_t ReplyTimeout = 60000;  // ms from the first byte of a reply to its last line
+
+  static constexpr std::int32_t kMaxReplyBytes = 64 * 1024;
+  static constexpr int kMaxPreliminaryReplies = 8;
 
   // Results.
   std::int32_t ResultCode() const { return ResultCode_; }
@@ -118,6 +132,8 @@ class TFTPSend : public TNetClient {
   bool PrepareActive();
   bool RunRestartTest();
   bool ReceiveInto(Stream& destination);
+  // False (with 10022 on Sock and ResultCode 0) when a value holds CR, LF or NUL.
+  bool SafeToSend(std::initializer_list<std::string_view> values);
   std::int32_t ReplyClass() const { return ResultCode_ / 100; }
 
   std::int32_t ResultCode_ = 0;

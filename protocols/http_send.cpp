@@ -65,6 +65,7 @@ bool THTTPSend::OpenConnection(bool use_tls) {
   FSock->CloseSocket();
   FSock->Bind(IPInterface, "0");
   if (FSock->LastError() != 0) return false;
+  FSock->ConnectionTimeout = ConnectTimeout;
   FSock->Connect(TargetHost, TargetPort);
   if (FSock->LastError() != 0) return false;
   if (use_tls) {
@@ -129,17 +130,21 @@ bool THTTPSend::HTTPMethod(std::string_view method, std::string_view url) {
   const bool expect100 = Status100 && has_body && Protocol == "1.1";
 
   BuildRequestHead(method, target, has_body, expect100);
+  if (!FSock->CheckWireText(FHeaders)) return false;
   TargetHost = FUseProxy ? ProxyHost : target.Host;
   TargetPort = FUseProxy ? ProxyPort : target.Port;
   if (FHeaders.back() != "") FHeaders.emplace_back();
 
+  OperationLimits limits(*FSock);
   if (!ReuseOrOpenConnection(https)) {
     FAliveHost.clear();
     FAlivePort.clear();
     return false;
   }
+  FSock->ArmDeadline(HeadTimeout, true);
   std::string first_line;
   if (!SendRequest(has_body, expect100, first_line)) return false;
+  FSock->WatchProgress(ProgressBytes, ProgressTime);  // from the end of the upload
   return ReceiveResponse(method, first_line);
 }
 
@@ -162,7 +167,10 @@ bool THTTPSend::SendRequest(bool has_body, bool expect100, std::string& first_li
       first_line.clear();
       FEarlyHeadLines.clear();
       FUploadSize = body_size;
+      // The upload is no part of the head's time: the final answer's clock starts afresh.
+      FSock->DisarmDeadline();
       FSock->SendStreamRaw(body);
+      FSock->ArmDeadline(HeadTimeout, true);
     }
   } else if (has_body && body_size >= 65536) {
     FSock->SendString(HeaderBlock());

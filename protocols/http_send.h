@@ -33,6 +33,11 @@ class THTTPSend : public TNetClient {
   // header lines (each line counts its bytes plus two for its end). The same budget bounds the
   // lines read between two chunks of a chunked body. Over it the request fails with 10055.
   static constexpr std::int32_t kMaxHeadBytes = 1024 * 1024;
+  // Milliseconds within which the whole response head (interim answers included) must arrive
+  // once its first byte has come; the time to that first byte is Timeout's. Over it the
+  // request fails with 10060. 0: no such limit. The connection and body limits are
+  // TNetClient's (ConnectTimeout, ProgressBytes/ProgressTime).
+  std::int32_t HeadTimeout = 60000;
 
   THTTPSend();
   ~THTTPSend() override;
@@ -46,6 +51,8 @@ class THTTPSend : public TNetClient {
   void DecodeStatus(std::string_view value);
   // One request. True when the request went out and the response head and body were read
   // without a socket error; the HTTP status itself is only in ResultCode/ResultString.
+  // A request line or header line that would hold CR, LF or NUL (from the URL, a header,
+  // a cookie) fails with 10022 before anything is connected or sent.
   bool HTTPMethod(std::string_view method, std::string_view url);
   // Makes the socket's next send or receive fail with 10053, ending a running request.
   void Abort();

@@ -46,6 +46,7 @@ bool THTTPSend::ReceiveResponse(std::string_view method, const std::string& firs
     DropConnection();
     return false;
   }
+  FSock->DisarmDeadline();  // the head is in: the body has the progress limit
   bool result = true;
   if (method != "HEAD" && FResultCode != 204 && FResultCode != 304) {
     result = ReadBody(size);

@@ -398,6 +398,7 @@ const Adapter kAdapters[] = {
     {"getaddrinfo", AsProc(&GetAddrInfo), Has<&LibcCalls::getaddrinfo>},
     {"freeaddrinfo", AsProc(&FreeAddrInfo), Has<&LibcCalls::freeaddrinfo>},
     {"getnameinfo", AsProc(&GetNameInfo), Has<&LibcCalls::getnameinfo>},
+    {"WSAPoll", AsProc(&Poll), Has<&LibcCalls::poll>},
 };
 
 template <typename Fn>

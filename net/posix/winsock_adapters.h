@@ -86,5 +86,6 @@ int GetNameInfo(const TSockAddr* addr, int addr_length, char* host, std::uint32_
                 char* service, std::uint32_t service_length, int flags);
 int Select(int nfds, TFDSet* read, TFDSet* write, TFDSet* except, const TTimeVal* timeout);
 int FdIsSet(TSocket socket, TFDSet* set);
+int Poll(TPollFd* fds, std::uint32_t count, int timeout);
 
 }  // namespace ov::posix

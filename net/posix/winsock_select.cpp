@@ -105,6 +105,29 @@ int Select(int, TFDSet* read, TFDSet* write, TFDSet* except, const TTimeVal* tim
   return total;
 }
 
+int Poll(TPollFd* fds, std::uint32_t count, int timeout) {
+  if (fds == nullptr || count == 0) return Fail(ws::kWsaEInval);
+  std::vector<pollfd> polled;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (fds[i].fd > static_cast<TSocket>(INT_MAX)) return Fail(ws::kWsaENotSock);
+    // Winsock reports the peer's orderly close as a hang-up; here that is POLLRDHUP.
+    const short events =
+        static_cast<short>((fds[i].events & ws::kPollRdNorm ? POLLIN | POLLRDHUP : 0) |
+                           (fds[i].events & ws::kPollWrNorm ? POLLOUT : 0));
+    polled.push_back(pollfd{static_cast<int>(fds[i].fd), events, 0});
+  }
+  const int ready = Libc().poll(polled.data(), polled.size(), timeout < 0 ? -1 : timeout);
+  if (ready < 0) return FailFromErrno();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const short r = polled[i].revents;
+    fds[i].revents = static_cast<std::int16_t>(
+        (r & POLLIN ? ws::kPollRdNorm : 0) | (r & POLLOUT ? ws::kPollWrNorm : 0) |
+        (r & POLLERR ? ws::kPollErr : 0) | (r & (POLLHUP | POLLRDHUP) ? ws::kPollHup : 0) |
+        (r & POLLNVAL ? ws::kPollNval : 0));
+  }
+  return ready;
+}
+
 int FdIsSet(TSocket socket, TFDSet* set) {
   for (std::uint32_t i = 0; i < Count(set); ++i) {
     if (set->fd_array[i] == socket) return 1;

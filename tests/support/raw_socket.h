@@ -29,6 +29,7 @@ constexpr int kSendFlags = 0;
 inline void CloseRaw(RawSocket s) { closesocket(s); }
 inline int LastNetError() { return WSAGetLastError(); }
 inline bool InProgress(int error) { return error == WSAEWOULDBLOCK; }
+inline bool WouldBlock(int error) { return error == WSAEWOULDBLOCK; }
 inline void SetNonBlocking(RawSocket s, bool on) {
   u_long value = on ? 1 : 0;
   ioctlsocket(s, FIONBIO, &value);
@@ -51,6 +52,7 @@ constexpr int kSendFlags = MSG_NOSIGNAL;  // a peer that went away is an error, 
 inline void CloseRaw(RawSocket s) { ::close(s); }
 inline int LastNetError() { return errno; }
 inline bool InProgress(int error) { return error == EINPROGRESS; }
+inline bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 inline void SetNonBlocking(RawSocket s, bool on) {
   const int flags = fcntl(s, F_GETFL, 0);
   fcntl(s, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));

@@ -2,6 +2,7 @@
 
 #include "support/raw_socket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -117,6 +118,8 @@ struct ScriptedPeer::Impl {
       Fail("accept failed");
       return false;
     }
+    // Every step waits for readiness first; a send never blocks beyond its step limit.
+    SetNonBlocking(connection.Get(), true);
     std::lock_guard<std::mutex> lock(mutex);
     ++connections;
     return true;
@@ -132,8 +135,14 @@ struct ScriptedPeer::Impl {
     if (!EnsureConnection()) return false;
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-      int r =
-          ::send(connection.Get(), bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+      // A client that stops reading must not hold the peer (and the test) in a send.
+      if (!WaitReady(connection.Get(), true, step_limit_ms, stop)) {
+        if (!stop) Fail("send stalled after " + std::to_string(sent) + " bytes");
+        return false;
+      }
+      const std::size_t piece = std::min<std::size_t>(bytes.size() - sent, 65536);
+      int r = ::send(connection.Get(), bytes.data() + sent, static_cast<int>(piece), kSendFlags);
+      if (r < 0 && WouldBlock(LastNetError())) continue;
       if (r <= 0) {
         Fail("send failed: " + std::to_string(LastNetError()));
         return false;

@@ -430,6 +430,24 @@ def scenario_cancelled_then_resumed(s):
     check(resumed_requests(s), "the rerun resumed the paused download")
 
 
+def scenario_cancelled_fast_then_resumed(s):
+    """On a fast network (a large archive served as fast as loopback allows) "Cancelar" ends
+    the program cleanly and at once; the .part stays and the next run resumes it."""
+    new_machine(s, filler_kib=128 * 1024)
+    start_and_accept(s)
+    part = wait_download_started(s, 1 << 20)
+    started = time.time()
+    s.ui("click", str(ID_CANCELAR), "gone", "60")
+    s.wait_installer_end()
+    check(time.time() - started < 30, "the program ended soon after Cancelar")
+    check(only_part_file(s, part), "the paused download stays a .part file")
+    check(os.path.getsize(part) < (128 << 20), "the .part file holds only part of the archive")
+
+    log = rerun_to_success(s, "rerun")
+    check_complete_install(s, log, "3.0")
+    check(resumed_requests(s), "the rerun resumed the paused download")
+
+
 def scenario_demo(s):
     """The README's demo: one whole installation on a fresh machine, slow enough to watch."""
     s.keep_prefix = True
@@ -447,6 +465,7 @@ SCENARIOS = {
     "server_2_5_kept": scenario_server_2_5_kept,
     "declined": scenario_declined,
     "cancelled_then_resumed": scenario_cancelled_then_resumed,
+    "cancelled_fast_then_resumed": scenario_cancelled_fast_then_resumed,
     "download_cut_then_resumed": scenario_download_cut_then_resumed,
 }
 

@@ -4,14 +4,13 @@
 #include "net/socket_binding.h"
 #include "net/socket_errors.h"
 #include "net/socket_interface.h"
+#include "support/bound_sockets.h"
 
 namespace ov {
 namespace {
 
 TEST(SocketInterfaceStart, FailureRaisesTheStartupErrorAndAGuardBindsForItsLifetime) {
-  if (Entries().socket != nullptr) {
-    GTEST_SKIP() << "the interface is already bound in this process (run this test alone)";
-  }
+  testing::UnboundForTest fresh;  // whatever ran before in this process
   const std::string text = "Error loading Socket interface (ws2_32.dll)!";
   SetHiddenEntriesForTesting({"socket"});  // the library then cannot be bound
   try {
@@ -23,14 +22,14 @@ TEST(SocketInterfaceStart, FailureRaisesTheStartupErrorAndAGuardBindsForItsLifet
     EXPECT_EQ(std::string(e.what()), text);
   }
   SetHiddenEntriesForTesting({});
-  EXPECT_EQ(Entries().socket, nullptr);
+  EXPECT_FALSE(SocketLibraryBound());
   {
     SocketInterfaceGuard guard;
-    EXPECT_NE(Entries().socket, nullptr);
+    EXPECT_TRUE(SocketLibraryBound());
     EXPECT_EQ(StartupResult(), 0);
     EXPECT_EQ(WsaData().wVersion, 0x0202);
   }
-  EXPECT_EQ(Entries().socket, nullptr);
+  EXPECT_FALSE(SocketLibraryBound());
 }
 
 }  // namespace

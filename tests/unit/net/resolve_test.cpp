@@ -173,11 +173,13 @@ struct WithoutAddrInfo {
 };
 
 // The classic host-entry interface, as on a system without the address-information functions.
-class ClassicResolveTest : public ::testing::Test, private WithoutAddrInfo {
+class ClassicResolveTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(UsesAddrInfoApi(ws::kAfInet6)); }
 
  private:
+  testing::UnboundForTest fresh_;  // the next load is a first one
+  WithoutAddrInfo hidden_;
   testing::BoundSockets bound_;  // bound after the functions are hidden
 };
 

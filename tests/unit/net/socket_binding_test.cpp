@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "net/tcp_block_socket.h"
 #include "support/bound_sockets.h"
 
 namespace ov {
@@ -87,39 +88,43 @@ int PendingError(TSocket socket) {
 }
 
 TEST(SocketBindingLifecycle, LoadAndReleaseAreCounted) {
+  testing::UnboundForTest fresh;
   ASSERT_TRUE(LoadSocketLibrary(""));
   // Already bound: the name is ignored and the count goes up.
   ASSERT_TRUE(LoadSocketLibrary("no_such_socket_library.dll"));
   EXPECT_TRUE(ReleaseSocketLibrary());
-  EXPECT_NE(Entries().socket, nullptr);
+  EXPECT_TRUE(SocketLibraryBound());
   EXPECT_TRUE(ReleaseSocketLibrary());
-  EXPECT_EQ(Entries().socket, nullptr);
+  EXPECT_FALSE(SocketLibraryBound());
   // The count never goes below zero: one load after extra releases is undone by one release.
   EXPECT_TRUE(ReleaseSocketLibrary());
   ASSERT_TRUE(LoadSocketLibrary("ws2_32.dll"));
-  EXPECT_NE(Entries().socket, nullptr);
+  EXPECT_TRUE(SocketLibraryBound());
   EXPECT_TRUE(ReleaseSocketLibrary());
-  EXPECT_EQ(Entries().socket, nullptr);
+  EXPECT_FALSE(SocketLibraryBound());
 }
 
 TEST(SocketBindingLifecycle, MissingLibraryFails) {
+  testing::UnboundForTest fresh;
   EXPECT_FALSE(LoadSocketLibrary("no_such_socket_library.dll"));
-  EXPECT_EQ(Entries().socket, nullptr);
+  EXPECT_FALSE(SocketLibraryBound());
   EXPECT_TRUE(ReleaseSocketLibrary());
   EXPECT_TRUE(LoadSocketLibrary(""));
   EXPECT_TRUE(ReleaseSocketLibrary());
 }
 
 TEST(SocketBindingLifecycle, MissingRequiredFunctionFailsTheLoad) {
+  testing::UnboundForTest fresh;
   for (const char* name : {"connect", "WSAStartup", "gethostbyname", "__WSAFDIsSet"}) {
     SetHiddenEntriesForTesting({name});
     EXPECT_FALSE(LoadSocketLibrary("")) << name;
-    EXPECT_EQ(Entries().socket, nullptr) << name;
+    EXPECT_FALSE(SocketLibraryBound()) << name;
   }
   SetHiddenEntriesForTesting({});
 }
 
 TEST(SocketBindingLifecycle, MissingAddressInfoFunctionsSelectTheClassicInterface) {
+  testing::UnboundForTest fresh;
   SetHiddenEntriesForTesting({"getnameinfo"});
   ASSERT_TRUE(LoadSocketLibrary(""));
   for (int family : {ws::kAfUnspec, ws::kAfInet, ws::kAfInet6})
@@ -133,6 +138,7 @@ TEST(SocketBindingLifecycle, MissingAddressInfoFunctionsSelectTheClassicInterfac
 }
 
 TEST(SocketBindingLifecycle, StartupResultIsReportedAndUnboundCallsFailCleanly) {
+  testing::UnboundForTest fresh;
   ASSERT_TRUE(LoadSocketLibrary(""));
   EXPECT_EQ(StartupSocketInterface(), 0);
   EXPECT_EQ(StartupResult(), 0);
@@ -149,6 +155,42 @@ TEST(SocketBindingLifecycle, StartupResultIsReportedAndUnboundCallsFailCleanly) 
   int error = 0;
   EXPECT_EQ(LocalHostName(&error), "");
   EXPECT_EQ(error, ws::kWsaNotInitialised);
+}
+
+// After the last release every call through the binding fails as an unstarted interface does,
+// so sockets that outlive it (or are made after it) get error values, never a null call.
+TEST(SocketBindingLifecycle, EveryCallAfterTheLastReleaseFailsWith10093) {
+  TTCPBlockSocket earlier;  // starts the interface for the process as any socket does
+  testing::UnboundForTest released;
+
+  const SocketEntries& e = Entries();
+  EXPECT_EQ(e.socket(ws::kAfInet, ws::kSockStream, ws::kIpProtoTcp), ws::kInvalidSocket);
+  EXPECT_EQ(e.WSAGetLastError(), ws::kWsaNotInitialised);
+  EXPECT_EQ(e.closesocket(5), ws::kSocketError);
+  EXPECT_EQ(e.select(1, nullptr, nullptr, nullptr, nullptr), ws::kSocketError);
+  EXPECT_EQ(e.gethostbyname("localhost"), nullptr);
+  EXPECT_EQ(e.htons(0x1234), 0x3412);
+  TFDSet set;
+  FdSetZero(set);
+  FdSetAdd(5, set);
+  EXPECT_FALSE(FdSetHas(5, set));
+  TVarSin sin;
+  EXPECT_EQ(ResolveSin(sin, "127.0.0.1", "80", ws::kAfInet, ws::kIpProtoTcp, ws::kSockStream, true),
+            ws::kWsaNotInitialised);
+  EXPECT_EQ(ResolveSin(sin, "localhost", "80", ws::kAfUnspec, ws::kIpProtoTcp, ws::kSockStream,
+                       true),
+            ws::kWsaNotInitialised);
+
+  TTCPBlockSocket later;
+  later.Connect("127.0.0.1", "80");
+  EXPECT_EQ(later.LastError(), ws::kWsaNotInitialised);
+  later.SendString("x");
+  EXPECT_NE(later.LastError(), 0);
+  EXPECT_FALSE(later.CanRead(0));
+  EXPECT_EQ(later.WaitingData(), 0);
+  later.CloseSocket();
+  earlier.CreateSocketByName("127.0.0.1");
+  EXPECT_EQ(earlier.Socket(), ws::kInvalidSocket);
 }
 
 TEST(SocketBinding, SinLengthFollowsTheFamily) {
@@ -235,6 +277,36 @@ TEST_F(SocketBindingTest, TcpLoopbackRoundTrip) {
 
     client.Close();
     EXPECT_EQ(SockRecv(server.get(), buffer, sizeof buffer, 0), 0);  // orderly close
+  }
+}
+
+// WSAPoll tells an orderly close (hang-up alone) from a reset (hang-up and error).
+TEST_F(SocketBindingTest, PollTellsAResetFromAnOrderlyClose) {
+  ASSERT_NE(Entries().WSAPoll, nullptr);
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "orderly close");
+    Socket listener(ws::kAfInet, ws::kSockStream, ws::kIpProtoTcp);
+    const TVarSin at = Listen(listener, ws::kAfInet);
+    Socket client(ws::kAfInet, ws::kSockStream, ws::kIpProtoTcp);
+    ASSERT_EQ(SockConnect(client.get(), at), 0) << LastError();
+    TVarSin from;
+    Socket server(SockAccept(listener.get(), from));
+    TPollFd polled{client.get(), static_cast<std::int16_t>(ws::kPollRdNorm | ws::kPollWrNorm), 0};
+    ASSERT_EQ(Entries().WSAPoll(&polled, 1, 1000), 1);
+    EXPECT_EQ(polled.revents, ws::kPollWrNorm);
+    if (reset) {
+      const TLinger abort_at_once{1, 0};
+      Entries().setsockopt(server.get(), ws::kSolSocket, ws::kSoLinger,
+                           reinterpret_cast<const char*>(&abort_at_once), sizeof abort_at_once);
+    }
+    server.Close();
+    polled = {client.get(), ws::kPollRdNorm, 0};
+    for (int i = 0; i < 100 && (polled.revents & ws::kPollHup) == 0; ++i) {
+      polled.revents = 0;
+      ASSERT_GE(Entries().WSAPoll(&polled, 1, 50), 0) << LastError();
+    }
+    EXPECT_NE(polled.revents & ws::kPollHup, 0);
+    EXPECT_EQ((polled.revents & ws::kPollErr) != 0, reset);
   }
 }
 

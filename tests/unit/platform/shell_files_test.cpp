@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "installer/batch_script.h"
 #include "installer/install_context.h"
 #include "platform/win32/win32_file_system.h"
@@ -40,6 +43,67 @@ TEST(Win32ShellRunner, RunsABatchFileToItsEndInTheWorkingFolderWhileMessagesFlow
     where.pop_back();
   EXPECT_EQ(where + "\\", folder);
   EXPECT_EQ(seen, 1);
+}
+
+// Handles this process holds, as the system's handle table lists them (the count the process
+// itself can ask for is not kept by every Windows implementation).
+int OwnHandleCount() {
+  struct Entry {
+    ULONG pid;
+    UCHAR type;
+    UCHAR flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  constexpr ULONG kSystemHandleInformation = 16;
+  constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004L);
+  std::vector<char> buffer(1 << 20);
+  LONG status;
+  while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                         nullptr)) == kLengthMismatch) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status != 0) return -1;
+  const ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
+  const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+  int own = 0;
+  for (ULONG i = 0; i < count; ++i) own += entries[i].pid == GetCurrentProcessId() ? 1 : 0;
+  return own;
+}
+
+std::uint64_t OwnCpuMs() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  const auto ms = [](const FILETIME& t) {
+    return ((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000;
+  };
+  return ms(kernel) + ms(user);
+}
+
+// While the started script runs the runner sleeps in its wait (no polling loop), and when it
+// has ended the runner holds nothing of it: no process handle stays open.
+TEST(Win32ShellRunner, WaitsWithoutSpinningAndKeepsNoHandle) {
+  const std::string folder = test::MakeTempFolder();
+  const std::string script = folder + "espera.bat";
+  Win32FileSystem files;
+  ASSERT_EQ(WriteScript(files, script, {"@echo off", "ping -n 2 127.0.0.1 > nul"}), 0);
+  Win32ShellRunner runner;
+  ASSERT_TRUE(runner.RunAndWait(script, folder, nullptr));  // the shell keeps what it loads once
+  const int handles = OwnHandleCount();
+  ASSERT_GT(handles, 0) << "the handle table cannot be read";
+  const std::uint64_t cpu_before = OwnCpuMs();
+  const ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(runner.RunAndWait(script, folder, nullptr));
+  const ULONGLONG waited = GetTickCount64() - started;
+  const std::uint64_t cpu = OwnCpuMs() - cpu_before;
+  ASSERT_GE(waited, 500u) << "the script ended too soon to tell a wait from a spin";
+  EXPECT_LT(cpu, waited / 4) << "the runner used the processor while it waited";
+  EXPECT_EQ(OwnHandleCount(), handles) << "a handle of the started process stayed open";
 }
 
 TEST(Win32ShellRunner, NothingStartedReturnsFalseAtOnce) {
