@@ -25,11 +25,7 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
 
 bool PathExists(const std::string& utf8_path) { return KindOfPath(utf8_path) != PathKind::Missing; }
 
-std::int64_t FileBytesOnDisk(const std::string& utf8_path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(Utf8Path(utf8_path), error);
-  return error ? -1 : static_cast<std::int64_t>(size);
-}
+std::int64_t FileBytesOnDisk(const std::string& utf8_path) { return FileSizeAt(utf8_path); }
 
 bool RemoveFileIfPresent(const std::string& utf8_path) {
   DeleteFileAt(utf8_path);

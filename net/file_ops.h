@@ -2,6 +2,7 @@
 // calls (the standard file-system library would carry its locale machinery into the program).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ov {
@@ -9,6 +10,8 @@ namespace ov {
 enum class PathKind { Missing, File, Folder };
 
 PathKind KindOfPath(const std::string& utf8_path);
+// Size in bytes of a file; -1 for a folder or a path that cannot be read.
+std::int64_t FileSizeAt(const std::string& utf8_path);
 // True when the file was deleted (false for a folder or a missing path).
 bool DeleteFileAt(const std::string& utf8_path);
 // Renames `from` to `to`, replacing an existing file `to` in one step.

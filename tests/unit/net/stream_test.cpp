@@ -181,6 +181,9 @@ TEST_F(FileStreamTest, FileStepsOnUtf8Paths) {
   EXPECT_EQ(KindOfPath(part), PathKind::File);
   EXPECT_EQ(KindOfPath(folder), PathKind::Folder);
   EXPECT_EQ(KindOfPath(PathOf("nada")), PathKind::Missing);
+  EXPECT_EQ(FileSizeAt(part), 9);
+  EXPECT_EQ(FileSizeAt(folder), -1);
+  EXPECT_EQ(FileSizeAt(PathOf("nada")), -1);
 
   EXPECT_TRUE(MoveFileOnto(part, final_name));
   EXPECT_EQ(KindOfPath(part), PathKind::Missing);
