@@ -542,6 +542,10 @@ void PrincipalWindow::ProcessMessages() {
   if (quit) PostQuitMessage(static_cast<int>(exit_code));
 }
 
+void PrincipalWindow::WaitForMessages(int milliseconds) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT);
+}
+
 void PrincipalWindow::EndApplication() { PostQuitMessage(0); }
 
 void PrincipalWindow::OpenUrl(const std::string& url) {

@@ -72,6 +72,7 @@ class PrincipalWindow : public InstallerView {
   bool AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) override;
   void ShowError(const std::string& caption, const std::string& text) override;
   void ProcessMessages() override;
+  void WaitForMessages(int milliseconds) override;
   void EndApplication() override;
   void OpenUrl(const std::string& url) override;
 
