@@ -112,6 +112,33 @@ std::optional<std::string> UiSession::ControlText(int control_id) const {
   return WindowText(control);
 }
 
+std::optional<bool> UiSession::ControlEnabled(int control_id) const {
+  HWND control = FindControl(control_id);
+  if (!control) return std::nullopt;
+  return IsWindowEnabled(control) != FALSE;
+}
+
+std::optional<POINT> UiSession::ControlCentre(int control_id) const {
+  HWND control = FindControl(control_id);
+  RECT box;
+  if (!control || !GetWindowRect(control, &box)) return std::nullopt;
+  return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+DWORD UiSession::LongestAnswer(DWORD duration_ms) const {
+  DWORD longest = 0;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < duration_ms && IsWindow(window_)) {
+    const DWORD sent = GetTickCount();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+    const DWORD took = GetTickCount() - sent;
+    if (took > longest) longest = took;
+    Sleep(20);
+  }
+  return longest;
+}
+
 std::optional<MessageBoxSeen> UiSession::WaitMessageBox(DWORD timeout_ms) const {
   const DWORD start = GetTickCount();
   do {

@@ -24,6 +24,12 @@ class UiSession {
   // Posts a click to the control with this id anywhere below the window.
   bool Click(int control_id) const;
   std::optional<std::string> ControlText(int control_id) const;
+  std::optional<bool> ControlEnabled(int control_id) const;
+  // The control's centre in screen coordinates (for a click with the real mouse).
+  std::optional<POINT> ControlCentre(int control_id) const;
+  // Sends the window an empty message every 20 ms for `duration_ms` and returns the longest
+  // time it took to be handled (a message loop that is stuck shows here).
+  DWORD LongestAnswer(DWORD duration_ms) const;
   // A message box of the installer's process (class #32770), waiting up to `timeout_ms`.
   std::optional<MessageBoxSeen> WaitMessageBox(DWORD timeout_ms) const;
   // Presses the button with this id (IDOK, IDYES, IDNO) in a message box.

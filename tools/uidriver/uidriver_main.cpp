@@ -8,6 +8,10 @@
 //                                        (none: leave the box open)
 //   waitlog <control id> <seconds> <text>  wait until the control's text contains <text>
 //   text <control id>                    print the control's text (status bar: its panel)
+//   enabled <control id>                 print whether the control is enabled
+//   where <control id>                   print the control's centre on the screen: "where: x y"
+//   responsive <seconds> <max ms>        for that long, check that the window handles a message
+//                                        within <max ms> every time; print the longest wait
 //   gone <seconds>                       wait until the window no longer exists
 //   sleep <milliseconds>
 #include <windows.h>
@@ -100,6 +104,26 @@ bool RunVerb(UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
     const auto text = ui.ControlText(std::atoi(a.at(++i).c_str()));
     if (!text) return Fail("no control " + a[i]);
     Say("text " + a[i] + ": " + *text);
+    return true;
+  }
+  if (verb == "enabled") {
+    const auto enabled = ui.ControlEnabled(std::atoi(a.at(++i).c_str()));
+    if (!enabled) return Fail("no control " + a[i]);
+    Say("enabled " + a[i] + ": " + (*enabled ? "yes" : "no"));
+    return true;
+  }
+  if (verb == "where") {
+    const auto centre = ui.ControlCentre(std::atoi(a.at(++i).c_str()));
+    if (!centre) return Fail("no control " + a[i]);
+    Say("where: " + std::to_string(centre->x) + " " + std::to_string(centre->y));
+    return true;
+  }
+  if (verb == "responsive") {
+    const DWORD longest = ui.LongestAnswer(Seconds(a.at(i + 1)));
+    const DWORD limit = static_cast<DWORD>(std::atoi(a.at(i + 2).c_str()));
+    i += 2;
+    Say("longest answer: " + std::to_string(longest) + " ms");
+    if (longest > limit) return Fail("the window took " + std::to_string(longest) + " ms to answer");
     return true;
   }
   if (verb == "gone") {

@@ -68,6 +68,8 @@ class Scenario:
         self.keep_prefix = False
         self.port = sample_site_port(build)
         self.install = os.path.join(self.prefix, "drive_c", INSTALL_DIR)
+        self.common_desktop = os.path.join(self.prefix, "drive_c", "users", "Public", "Desktop")
+        self.user_desktop = os.path.join(self.prefix, "drive_c", "users", "root", "Desktop")
 
     # ---- the machine -------------------------------------------------------------------
     def make_prefix(self):
@@ -220,6 +222,11 @@ class Scenario:
     def installed(self, relative):
         return os.path.join(self.install, relative.replace("\\", "/"))
 
+    def firewall_rules(self):
+        """The inbound rules the netsh stand-in holds, one line each."""
+        path = os.path.join(self.prefix, "drive_c", "windows", "system32", "firewall-rules.txt")
+        return read_text(path).splitlines() if os.path.exists(path) else []
+
     def calls(self, folder):
         path = os.path.join(folder, "stand-in-calls.log")
         return read_text(path) if os.path.exists(path) else ""
@@ -321,12 +328,16 @@ def check_complete_install(s, log, pack):
     rar = s.calls(s.install)
     check('"C:\\Ovilar_Conserto\\executavel.rar"  "C:\\Ovilar_Conserto\\" /y' in rar,
           "RAR.exe got the extraction command line")
-    desktop = os.path.join(s.prefix, "drive_c", "users", "root", "Desktop")
     for link in ["Ovilar.exe.lnk", "teamviewer.exe.lnk"]:
-        check(os.path.isfile(os.path.join(desktop, link)), "desktop shortcut " + link)
-    netsh = s.calls(os.path.join(s.prefix, "drive_c", "windows", "system32"))
-    check('advfirewall firewall add rule name = "Firebird" dir = in action = allow protocol = TCP '
-          'localport = 3050' in netsh, "firewall rule for TCP 3050 asked of netsh")
+        check(os.path.isfile(os.path.join(s.common_desktop, link)),
+              "shortcut on the all-users desktop: " + link)
+        check(not os.path.exists(os.path.join(s.user_desktop, link)),
+              "no second copy on the user's desktop: " + link)
+    check(s.firewall_rules() == ['name = Firebird dir = in action = allow protocol = TCP '
+                                 'localport = 3050 remoteip = localsubnet'],
+          "one firewall rule: TCP 3050 from the local subnet")
+    for script in ["instalandoversao.bat", "desinstalandobanco.bat"]:
+        check(not os.path.exists(s.installed(script)), script + " removed after it ran")
     check(SUCCESS in log, "log ends with the success line")
 
 
@@ -344,11 +355,18 @@ def scenario_fresh_then_rerun(s):
           "Firebird setup ran silently with the client task and password")
     check("Desinstalando" not in log, "no uninstall step without an old server")
 
-    # The customer works; then the installer runs again on the same machine.
+    # The customer works; something leaves a RAR.com in the folder (PATHEXT prefers it to
+    # RAR.exe for a bare "RAR"); then the installer runs again on the same machine.
     customer = b"customer invoices since 2019\n"
     with open(s.installed(DATABASE), "wb") as f:
         f.write(customer)
+    shutil.copyfile(os.path.join(s.build, "tools", "netsh_standin", "netsh.exe"),
+                    s.installed("RAR.com"))
+    extractions = s.calls(s.install).count("RAR: ")
     log = rerun_to_success(s, "4-rerun")
+    check(s.calls(s.install).count("RAR: ") >= extractions + 3, "the rerun unpacked with RAR.exe")
+    check("netsh" not in s.calls(s.install), "the planted RAR.com never ran")
+    check(len(s.firewall_rules()) == 1, "the rerun added no second firewall rule")
     check(open(s.installed(DATABASE), "rb").read() == customer, "the customer's database is kept")
     backups = [n for n in os.listdir(s.install) if n.startswith(DATABASE) and n.endswith(".bak")]
     check(len(backups) == 1, "one backup copy of the database was made")
