@@ -150,8 +150,11 @@ void TFPrincipal::DownloadEnded(std::int64_t bytes_to_download, std::int64_t byt
     view_.SetStatusText(FormatProgressLine(size, size, average_speed, 0, settings_.Separators));
     return;
   }
-  view_.SetStatusText(FormatProgressCount(shown(bytes_to_download), shown(bytes_downloaded),
-                                          settings_.Separators));
+  // Nothing known of the file (no transfer began): nothing to show.
+  view_.SetStatusText(bytes_to_download > 0
+                          ? FormatProgressCount(shown(bytes_to_download), shown(bytes_downloaded),
+                                                settings_.Separators)
+                          : std::string());
 }
 
 void TFPrincipal::EndApplication() {

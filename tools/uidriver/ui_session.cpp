@@ -30,7 +30,7 @@ BOOL CALLBACK MatchBox(HWND window, LPARAM param) {
   GetClassNameW(window, cls, 16);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != search->Process || wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window))
+  if ((search->Process != 0 && process != search->Process) || wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window))
     return TRUE;
   search->Found = window;
   return FALSE;
@@ -139,10 +139,10 @@ DWORD UiSession::LongestAnswer(DWORD duration_ms) const {
   return longest;
 }
 
-std::optional<MessageBoxSeen> UiSession::WaitMessageBox(DWORD timeout_ms) const {
+std::optional<MessageBoxSeen> UiSession::WaitMessageBox(DWORD timeout_ms, bool any_process) const {
   const DWORD start = GetTickCount();
   do {
-    BoxSearch search{process_, nullptr};
+    BoxSearch search{any_process ? 0 : process_, nullptr};
     EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
     if (search.Found) {
       Sleep(300);  // let the box finish laying out before it is read and answered

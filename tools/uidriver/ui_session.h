@@ -30,8 +30,10 @@ class UiSession {
   // Sends the window an empty message every 20 ms for `duration_ms` and returns the longest
   // time it took to be handled (a message loop that is stuck shows here).
   DWORD LongestAnswer(DWORD duration_ms) const;
-  // A message box of the installer's process (class #32770), waiting up to `timeout_ms`.
-  std::optional<MessageBoxSeen> WaitMessageBox(DWORD timeout_ms) const;
+  // A message box of the installer's process (class #32770), or of any process when
+  // `any_process` (a second copy of the installer that shows a box and no window), waiting up
+  // to `timeout_ms`.
+  std::optional<MessageBoxSeen> WaitMessageBox(DWORD timeout_ms, bool any_process = false) const;
   // Presses the button with this id (IDOK, IDYES, IDNO) in a message box.
   static bool Press(const MessageBoxSeen& box, int button_id);
   bool Found() const { return window_ != nullptr; }

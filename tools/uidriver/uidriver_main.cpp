@@ -6,6 +6,7 @@
 //   box <seconds> ok|yes|no|none <text>  wait for a message box, print it, check that its text
 //                                        contains <text> ("-": any text), press the button
 //                                        (none: leave the box open)
+//   anybox <seconds> ok|yes|no|none <text>  the same for a box of any process; needs no window
 //   waitlog <control id> <seconds> <text>  wait until the control's text contains <text>
 //   text <control id>                    print the control's text (status bar: its panel)
 //   enabled <control id>                 print whether the control is enabled
@@ -43,12 +44,13 @@ bool Fail(const std::string& why) {
   return false;
 }
 
-bool AnswerBox(const UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
+bool AnswerBox(const UiSession& ui, const std::vector<std::string>& a, std::size_t& i,
+               bool any_process) {
   const DWORD timeout = Seconds(a.at(i + 1));
   const std::string answer = a.at(i + 2);
   const std::string wanted = a.at(i + 3) == "-" ? "" : a.at(i + 3);
   i += 3;
-  const auto box = ui.WaitMessageBox(timeout);
+  const auto box = ui.WaitMessageBox(timeout, any_process);
   if (!box) return Fail("no message box within " + a.at(i - 2) + " s");
   Say("box: [" + box->Caption + "] " + box->Text);
   if (!wanted.empty() && box->Text.find(wanted) == std::string::npos)
@@ -88,6 +90,7 @@ bool RunVerb(UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
     Say("window: " + a[i - 1]);
     return true;
   }
+  if (verb == "anybox") return AnswerBox(ui, a, i, true);
   if (!ui.Found()) return Fail(verb + " before a window was found");
   if (verb == "click") {
     const int id = std::atoi(a.at(++i).c_str());
@@ -95,7 +98,7 @@ bool RunVerb(UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
     Say("clicked: " + a[i]);
     return true;
   }
-  if (verb == "box") return AnswerBox(ui, a, i);
+  if (verb == "box") return AnswerBox(ui, a, i, false);
   if (verb == "waitlog") {
     i += 3;
     return WaitLog(ui, std::atoi(a.at(i - 2).c_str()), Seconds(a.at(i - 1)), a.at(i));

@@ -454,6 +454,8 @@ int PrincipalWindow::RunMessageLoop() {
       DispatchMessageW(&msg);
     }
   }
+  // The user asked for the end: the window goes now, whatever the clean-up after it takes.
+  ShowWindow(hwnd_, SW_HIDE);
   return static_cast<int>(msg.wParam);
 }
 

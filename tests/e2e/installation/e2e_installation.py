@@ -24,6 +24,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scripted_site import ScriptedSite  # noqa: E402
+
 WINDOW = ["window", "TFPrincipal", "Instalador", "60"]
 ID_CANCELAR, ID_INSTALAR, ID_STATUS, ID_LOG, ID_ACEITO = 1000, 1001, 1002, 1004, 1101
 INSTALL_DIR = "Ovilar_Conserto"          # edition 3
@@ -64,6 +67,8 @@ class Scenario:
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEARCH="win32", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n", HOME=self.dir)
         self.nginx = None
+        self.site = None
+        self.mounted = None
         self.installer = None
         self.keep_prefix = False
         self.port = sample_site_port(build)
@@ -155,6 +160,17 @@ class Scenario:
                 time.sleep(0.1)
         raise Failure("nginx did not start on port %d" % self.port)
 
+    def start_scripted_site(self, silent=False, cuts=None):
+        """The sample site served by a loopback server of this process that stages faults."""
+        self.site = ScriptedSite(os.path.join(self.dir, "site"), self.port, silent, cuts)
+        return self.site
+
+    def mount_small_disk(self, folder, kib):
+        """A small disk of its own for `folder` (a tmpfs of `kib` KiB): it fills up."""
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % kib, "tmpfs", folder], check=True)
+        self.mounted = folder
+
     def stop_nginx(self):
         if self.nginx and self.nginx.poll() is None:
             self.nginx.send_signal(signal.SIGTERM)
@@ -210,6 +226,8 @@ class Scenario:
 
     def close(self):
         self.stop_nginx()
+        if self.site:
+            self.site.stop()
         subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if self.installer:
@@ -217,6 +235,8 @@ class Scenario:
                 self.installer.wait(10)
             except subprocess.TimeoutExpired:
                 self.installer.kill()
+        if self.mounted:
+            subprocess.run(["umount", "-l", self.mounted])
 
     # ---- what an installation leaves ---------------------------------------------------
     def installed(self, relative):
@@ -238,21 +258,23 @@ def template_prefix(build, source):
     os.makedirs(os.path.dirname(template), exist_ok=True)
     with open(template + ".e2e-lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.exists(os.path.join(template, ".ov-e2e-ready")):
+        if not os.path.exists(os.path.join(template, ".ov-e2e-ready-2")):
             shutil.rmtree(template, ignore_errors=True)
             env = dict(os.environ, OV_WINEPREFIX=template, WINEPREFIX=template, WINEARCH="win32",
                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
             subprocess.run([os.path.join(source, "cmake", "wine-prefix.sh")], env=env, check=True,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            # Xvfb has no window manager: Wine must not wait for one when a window goes away.
             for args in ([r"HKCU\Software\Wine", "/v", "Version", "/d", "win7", "/f"],
-                         [r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"]):
+                         [r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
+                         [r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"]):
                 subprocess.run(["wine", "reg", "add", *args], env=env, check=True,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-k"], env=env)
             subprocess.run(["wineserver", "-w"], env=env)
             shutil.copyfile(os.path.join(build, "tools", "netsh_standin", "netsh.exe"),
                             os.path.join(template, "drive_c", "windows", "system32", "netsh.exe"))
-            open(os.path.join(template, ".ov-e2e-ready"), "w").close()
+            open(os.path.join(template, ".ov-e2e-ready-2"), "w").close()
     return template
 
 
@@ -458,7 +480,177 @@ def scenario_demo(s):
     check_complete_install(s, log, "3.0")
 
 
+def where(s, control):
+    """The control's centre on the screen, for the real mouse."""
+    out = s.ui("where", str(control))
+    x, y = re.search(r"where: (-?\d+) (-?\d+)", out).groups()
+    return x, y
+
+
+def window_visible():
+    """True while an X window titled "Instalador" is shown."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Instalador$"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return bool(found.stdout.strip())
+
+
+def failed_run(s, name, wanted, timeout=120):
+    """The run stops with one error box naming the cause; the window stays open with "Instalar"
+    enabled for another attempt. Keeps a screenshot of the box and the log; returns the log."""
+    out = s.ui("box", str(timeout), "none", wanted)
+    s.shot(name)
+    check(SUCCESS not in out, "no success message")
+    log = s.save_log(name + "-log")
+    out = s.ui("box", "10", "ok", "-", "sleep", "500", "enabled", str(ID_INSTALAR))
+    check("enabled %d: yes" % ID_INSTALAR in out, "Instalar is enabled again after the failure")
+    out = s.ui("box", "2", "ok", "-", expect_ok=False)
+    check("FAILED: no message box" in out, "one error box, not two")
+    return log
+
+
+def cancel_and_end(s):
+    s.ui("click", str(ID_CANCELAR), "gone", "30")
+    s.wait_installer_end()
+
+
+def scenario_silent_server_cancelled(s):
+    """A server that accepts and never answers: the window keeps answering within 250 ms, and a
+    real mouse click on "Cancelar" ends the program within a second, the .part kept."""
+    s.make_prefix()
+    s.make_site()
+    s.start_scripted_site(silent=True)
+    start_and_accept(s)
+    s.ui("waitlog", str(ID_LOG), "30", "Fazendo download Firebird 3.0", "sleep", "500")
+    s.ui("responsive", "4", "250")
+    s.shot("1-silent-server")
+    x, y = where(s, ID_CANCELAR)
+    clicked = time.time()
+    subprocess.run(["xdotool", "mousemove", x, y, "click", "1"], env=s.env, check=True)
+    while window_visible() and time.time() - clicked < 10:
+        time.sleep(0.02)
+    took = time.time() - clicked
+    check(took < 1.0, "the window closed %.2f s after the click on Cancelar" % took)
+    s.wait_installer_end()
+    setup = s.installed("Programas/Firebird3.0.exe")
+    check(os.path.exists(setup + ".part") and not os.path.exists(setup),
+          "the paused download stays a .part file")
+
+
+def scenario_nothing_listens(s):
+    """No server at the address: the cause is named at once, the window stays open."""
+    s.make_prefix()
+    s.make_site()
+    start_and_accept(s)
+    started = time.time()
+    log = failed_run(s, "connection-refused", "recusou a conex", timeout=60)
+    check("Tentando de novo" not in log, "a refused connection is not retried")
+    check(time.time() - started < 30, "the error comes without waiting out any time limit")
+    cancel_and_end(s)
+
+
+def scenario_cut_twice_resumed(s):
+    """The main archive's transfer is cut twice: the installer reconnects by itself, resumes
+    from the .part each time and completes without a rerun."""
+    s.make_prefix()
+    s.make_site(filler_kib=1024)
+    site = s.start_scripted_site(cuts={"executavel.rar": 2})
+    start_and_accept(s)
+    s.ui("waitlog", str(ID_STATUS), "120", "Reconectando")
+    s.shot("1-reconnecting")
+    log = finish_with_success(s, "2-completed")
+    check_complete_install(s, log, "3.0")
+    check("Tentando de novo (1/3)" in log and "Tentando de novo (2/3)" in log,
+          "the log tells each new attempt")
+    digest = lambda p: hashlib.sha256(open(p, "rb").read()).hexdigest()
+    check(digest(s.installed("executavel.rar")) == digest(s.site_file(SUBFOLDER + "executavel.rar")),
+          "the archive pieced together from three transfers equals the served one")
+    asked = [(start, status) for path, start, status in site.requests if path.endswith("executavel.rar")]
+    check(len(asked) == 3 and [st for _, st in asked] == [200, 206, 206] and
+          0 < asked[1][0] < asked[2][0], "each attempt resumed where the last stopped: %s" % asked)
+
+
+def scenario_http_404(s):
+    """A product archive missing on the server: HTTP 404 named at once, not retried."""
+    new_machine(s)
+    os.remove(s.site_file("arquivos.rar"))
+    start_and_accept(s)
+    log = failed_run(s, "http-404", "HTTP 404 Not Found")
+    check("Tentando de novo" not in log, "a 404 is not retried")
+    check(not os.path.exists(s.installed("ConfRede.ini")), "no later step ran")
+    cancel_and_end(s)
+
+
+def scenario_full_disk(s):
+    """The installation folder's disk fills up during a download: the cause is the disk."""
+    if os.geteuid() != 0:
+        print("skipped: mounting a small disk needs root")
+        sys.exit(77)
+    s.make_prefix()
+    s.mount_small_disk(s.install, 400)
+    s.make_site(filler_kib=1024)
+    s.start_nginx()
+    start_and_accept(s)
+    log = failed_run(s, "disk-full", "livre no disco")
+    check("Tentando de novo" not in log, "a full disk is not retried")
+    cancel_and_end(s)
+
+
+def scenario_two_instances(s):
+    """A second copy started while one runs says so and ends without touching anything."""
+    new_machine(s)
+    s.start_installer()
+    s.ui("sleep", "500")
+    exe = os.path.join(s.dir, "Instalador.exe")
+    second = subprocess.Popen(["wine", exe], env=s.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.ui("anybox", "30", "none", "em execu")
+    s.shot("second-instance")
+    s.ui("anybox", "10", "ok", "em execu")
+    check(second.wait(30) == 2, "the second copy ended with its own exit code")
+    check(not os.path.exists(s.install), "the second copy touched nothing")
+    s.ui("enabled", str(ID_CANCELAR))  # the first window is still there
+    accept_and_install(s)
+    log = finish_with_success(s, "first-completes")
+    check_complete_install(s, log, "3.0")
+
+
+def scenario_failing_setup(s):
+    """The server's setup fails (non-zero exit, no service): the run stops there."""
+    new_machine(s)
+    shutil.copyfile(os.path.join(s.build, "tools", "rar_standin", "RAR.exe"),
+                    s.site_file("Firebird3.0.exe"))  # exits 2: not its command line
+    start_and_accept(s)
+    log = failed_run(s, "failing-setup", "o instalador terminou com o c")
+    check("Fazendo download do arquivo RAR.exe" not in log, "no step after the setup ran")
+    check(not os.path.exists(s.installed("instalandoversao.bat")),
+          "the script with the password is gone")
+    services = s.wine("sc", "query", "FirebirdServerDefaultInstance", check_rc=False)
+    check("RUNNING" not in services and "STOPPED" not in services, "no Firebird service")
+    cancel_and_end(s)
+
+
+def scenario_windows10_firewall(s):
+    """Windows 10: the rule goes through the firewall's automation objects, end to end."""
+    s.make_prefix()
+    s.wine("reg", "add", r"HKCU\Software\Wine", "/v", "Version", "/d", "win10", "/f")
+    s.make_site()
+    s.start_nginx()
+    start_and_accept(s)
+    log = finish_with_success(s, "run")
+    check("Aviso" not in log, "the firewall objects took the rule without a warning")
+    check(not s.firewall_rules() and "netsh" not in
+          s.calls(os.path.join(s.prefix, "drive_c", "windows", "system32")), "netsh was not used")
+
+
 SCENARIOS = {
+    "silent_server_cancelled": scenario_silent_server_cancelled,
+    "nothing_listens": scenario_nothing_listens,
+    "cut_twice_resumed": scenario_cut_twice_resumed,
+    "http_404": scenario_http_404,
+    "full_disk": scenario_full_disk,
+    "two_instances": scenario_two_instances,
+    "failing_setup": scenario_failing_setup,
+    "windows10_firewall": scenario_windows10_firewall,
     "demo": scenario_demo,
     "fresh_then_rerun": scenario_fresh_then_rerun,
     "server_2_5_kept": scenario_server_2_5_kept,
