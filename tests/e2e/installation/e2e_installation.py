@@ -258,7 +258,7 @@ def template_prefix(build, source):
     os.makedirs(os.path.dirname(template), exist_ok=True)
     with open(template + ".e2e-lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.exists(os.path.join(template, ".ov-e2e-ready-2")):
+        if not os.path.exists(os.path.join(template, ".ov-e2e-ready-3")):
             shutil.rmtree(template, ignore_errors=True)
             env = dict(os.environ, OV_WINEPREFIX=template, WINEPREFIX=template, WINEARCH="win32",
                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -274,7 +274,7 @@ def template_prefix(build, source):
             subprocess.run(["wineserver", "-w"], env=env)
             shutil.copyfile(os.path.join(build, "tools", "netsh_standin", "netsh.exe"),
                             os.path.join(template, "drive_c", "windows", "system32", "netsh.exe"))
-            open(os.path.join(template, ".ov-e2e-ready-2"), "w").close()
+            open(os.path.join(template, ".ov-e2e-ready-3"), "w").close()
     return template
 
 
