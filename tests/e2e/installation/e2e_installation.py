@@ -629,6 +629,24 @@ def scenario_failing_setup(s):
     cancel_and_end(s)
 
 
+def scenario_cancelled_during_setup(s):
+    """"Cancelar" while the server's setup runs: the log says the installer waits for it, the
+    setup is never killed, and the program ends as soon as it has finished."""
+    new_machine(s)
+    s.env["OV_STANDIN_DELAY_MS"] = "5000"
+    start_and_accept(s)
+    s.ui("waitlog", str(ID_LOG), "60", "Instalando Firebird 3.0", "click", str(ID_CANCELAR),
+         "waitlog", str(ID_LOG), "5", "aguardando o fim de instalandoversao.bat")
+    s.shot("cancelling")
+    check(window_visible(), "the window waits for the setup")
+    s.ui("gone", "30")
+    s.wait_installer_end()
+    check(os.path.isdir(os.path.join(s.prefix, "drive_c", "Program Files", "Firebird", "Firebird_3_0")),
+          "the setup ran to its end")
+    check(not os.path.exists(s.installed("RAR.exe")), "no step after the setup ran")
+    check(not os.path.exists(s.installed("instalandoversao.bat")), "the script is gone")
+
+
 def scenario_windows10_firewall(s):
     """Windows 10: the rule goes through the firewall's automation objects, end to end."""
     s.make_prefix()
@@ -651,6 +669,7 @@ SCENARIOS = {
     "two_instances": scenario_two_instances,
     "failing_setup": scenario_failing_setup,
     "windows10_firewall": scenario_windows10_firewall,
+    "cancelled_during_setup": scenario_cancelled_during_setup,
     "demo": scenario_demo,
     "fresh_then_rerun": scenario_fresh_then_rerun,
     "server_2_5_kept": scenario_server_2_5_kept,
