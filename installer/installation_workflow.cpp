@@ -421,6 +421,11 @@ InstallOutcome InstallationWorkflow::Execute(const InstallRequest& request) {
     steps.Run();
   } catch (const StepFailure& failure) {
     ui_.AddLog(failure.What);
+    // The user is leaving: the failure is in the log, and no box holds the window open.
+    if (cancel_requested_) {
+      ui_.AddLog(kCancelled);
+      return InstallOutcome::Cancelled;
+    }
     ui_.ShowError(ErrorBoxText(failure.What));
     return InstallOutcome::Failed;
   } catch (const CancelledRun&) {

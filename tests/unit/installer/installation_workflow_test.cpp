@@ -522,5 +522,19 @@ TEST_F(InstallationTest, CancelDuringTheReconnectPauseStopsWithThePartKept) {
   EXPECT_EQ(ui.EndRequests, 1);
 }
 
+// A step that fails after "Cancelar" (the setup was running when the user clicked) is logged,
+// but no error box holds the window the user is closing.
+TEST_F(InstallationTest, FailureOfTheStepRunningWhenCancelledEndsWithoutAnErrorBox) {
+  setup_exit = 1;
+  ui.OnPump = [&] {
+    if (platform.Shell.Runs.size() == 1) workflow.RequestCancel();
+  };
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Cancelled);
+  EXPECT_TRUE(AnyContains(ui.Log, "o instalador terminou com o c\u00f3digo 1"));
+  EXPECT_EQ(ui.Log.back(), "Instala\u00e7\u00e3o interrompida a pedido do usu\u00e1rio.");
+  EXPECT_TRUE(ui.Errors.empty());
+  EXPECT_EQ(ui.EndRequests, 1);
+}
+
 }  // namespace
 }  // namespace ov
