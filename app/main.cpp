@@ -63,8 +63,9 @@ int Run(HINSTANCE instance, int show) {
   // Two installers in one folder would download into and unpack over each other's files.
   const ov::SingleInstance only_one(ov::kInstallerMutexName);
   if (!only_one.Acquired()) {
-    ShowStartError("O instalador j\u00e1 est\u00e1 em execu\u00e7\u00e3o neste computador. "
-                   "Aguarde o fim da instala\u00e7\u00e3o em andamento.");
+    ShowStartError(
+        "O instalador j\u00e1 est\u00e1 em execu\u00e7\u00e3o neste computador. "
+        "Aguarde o fim da instala\u00e7\u00e3o em andamento.");
     return 2;
   }
   ov::SocketInterfaceGuard sockets;

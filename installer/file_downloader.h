@@ -15,9 +15,9 @@ enum class DownloadCause {
   ConnectionCut,      // the transfer ended early; the ".part" resumes it
   ServerError,        // the server answered with an HTTP error (HttpCode, HttpReason)
   DiskFull,
-  AccessDenied,       // no permission on the destination folder or file
-  FileInUse,          // another program holds the file
-  Other,              // anything else; Detail says what
+  AccessDenied,  // no permission on the destination folder or file
+  FileInUse,     // another program holds the file
+  Other,         // anything else; Detail says what
 };
 
 struct DownloadResult {

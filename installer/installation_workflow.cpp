@@ -43,6 +43,8 @@ std::string FileNameOf(const std::string& path) { return path.substr(path.rfind(
 std::string RunFailureText(const RunResult& run, const std::string& program) {
   if (run.State == RunResult::Status::NotStarted)
     return "n\u00e3o foi poss\u00edvel executar " + program;
+  if (run.State == RunResult::Status::NoProcess)
+    return "n\u00e3o foi poss\u00edvel saber como " + program + " terminou";
   return program + " terminou com o c\u00f3digo " + std::to_string(run.ExitCode);
 }
 
@@ -123,9 +125,9 @@ class InstallationWorkflow::Steps {
   void UninstallOldServer() {
     Begin("Desinstalando Firebird Antigo");
     w_.ui_.AddLog("Desinstalando versao 1.5 ou 2.1");
-    const RunResult run = RunScriptOnce(
-        ip_ + "desinstalandobanco.bat",
-        UninstallScript(FindUninstallString(w_.platform_.Registry, "Firebird")));
+    const RunResult run =
+        RunScriptOnce(ip_ + "desinstalandobanco.bat",
+                      UninstallScript(FindUninstallString(w_.platform_.Registry, "Firebird")));
     // The server's own setup that follows tells whether the old server is really in the way.
     if (!run.Succeeded())
       Warn("a desinstala\u00e7\u00e3o do Firebird antigo falhou (" +
@@ -139,13 +141,13 @@ class InstallationWorkflow::Steps {
       DownloadFile(base_ + "Firebird3.0.exe", ip_ + "Programas\\", "Firebird3.0.exe");
     }
     Begin("Instalando Firebird 3.0");
-    const RunResult run = RunScriptOnce(ip_ + "instalandoversao.bat",
-                                        ServerSetupScript(ip_, request_.DatabasePack));
+    const RunResult run =
+        RunScriptOnce(ip_ + "instalandoversao.bat", ServerSetupScript(ip_, request_.DatabasePack));
     const std::string failed = "Falha na instala\u00e7\u00e3o do Firebird 3.0 (" + setup + "): ";
     if (!run.Succeeded()) throw StepFailure{failed + RunFailureText(run, "o instalador") + "."};
     if (!FirebirdServicePresent(w_.platform_.Services)) {
-      throw StepFailure{failed +
-                        "o servi\u00e7o do Firebird n\u00e3o existe ap\u00f3s a instala\u00e7\u00e3o."};
+      throw StepFailure{
+          failed + "o servi\u00e7o do Firebird n\u00e3o existe ap\u00f3s a instala\u00e7\u00e3o."};
     }
   }
 
@@ -167,7 +169,8 @@ class InstallationWorkflow::Steps {
   void RegisterProduct() {
     Begin("Registrando DLLs");
     const RunResult run = RunAndWait(ip_ + "instala.bat");
-    if (!run.Succeeded()) Warn("o registro das DLLs falhou (" + RunFailureText(run, "instala.bat") + ").");
+    if (!run.Succeeded())
+      Warn("o registro das DLLs falhou (" + RunFailureText(run, "instala.bat") + ").");
   }
 
   void CreateShortcuts() {

@@ -59,9 +59,9 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
   } catch (const EDownloadError& error) {
     raised = error.what();
   }
-  const DownloadResult result = ResultFromStart(FactsAfterStart(raised, folder + name),
-                                                kConnectTimeoutMs / 1000,
-                                                downloader_.Proxy().ProxyTimeout / 1000);
+  const DownloadResult result =
+      ResultFromStart(FactsAfterStart(raised, folder + name), kConnectTimeoutMs / 1000,
+                      downloader_.Proxy().ProxyTimeout / 1000);
   TDownloaderEngine& engine = downloader_.Engine();
   if (result.Completed()) {
     // The counters include the reply's head; the file on disk is what the user asked for.

@@ -132,8 +132,8 @@ void TFPrincipal::WaitResponsive(int milliseconds, const bool& stop) {
     view_.ProcessMessages();
     const std::uint32_t waited = settings_.Tick() - start;
     if (stop || waited >= static_cast<std::uint32_t>(milliseconds)) return;
-    view_.WaitForMessages(static_cast<int>(
-        std::min<std::uint32_t>(kPumpIntervalMs, static_cast<std::uint32_t>(milliseconds) - waited)));
+    view_.WaitForMessages(static_cast<int>(std::min<std::uint32_t>(
+        kPumpIntervalMs, static_cast<std::uint32_t>(milliseconds) - waited)));
   }
 }
 

@@ -83,7 +83,8 @@ FileMarks Win32FileSystem::MarkFiles(const std::string& folder) const {
 WriteProblem Win32FileSystem::ProbeWrite(const std::string& path) const {
   ULARGE_INTEGER free_bytes{};
   const std::string folder = FolderOf(path);
-  if (!folder.empty() && GetDiskFreeSpaceExW(Widen(folder).c_str(), &free_bytes, nullptr, nullptr) &&
+  if (!folder.empty() &&
+      GetDiskFreeSpaceExW(Widen(folder).c_str(), &free_bytes, nullptr, nullptr) &&
       free_bytes.QuadPart < 64 * 1024) {
     return WriteProblem::DiskFull;
   }

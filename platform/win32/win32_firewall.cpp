@@ -35,8 +35,8 @@ std::wstring OpenPortName(IDispatch* ports, LONG port) {
   V_I4(&args[1]) = port;
   DISPPARAMS params{args, nullptr, 2, 0};
   win32::Variant found;
-  if (FAILED(ports->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                           found.Get(), nullptr, nullptr)) ||
+  if (FAILED(ports->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, found.Get(),
+                           nullptr, nullptr)) ||
       V_VT(found.Get()) != VT_DISPATCH || !V_DISPATCH(found.Get()))
     return {};
   IDispatch* entry = V_DISPATCH(found.Get());
@@ -52,8 +52,7 @@ std::wstring OpenPortName(IDispatch* ports, LONG port) {
 }
 
 // Sets the open port's properties in the order the firewall expects them.
-std::string DescribePort(IDispatch* port, const std::string& name, int port_number,
-                         LONG scope) {
+std::string DescribePort(IDispatch* port, const std::string& name, int port_number, LONG scope) {
   struct Setting {
     const wchar_t* Name;
     VARTYPE Type;
@@ -106,8 +105,7 @@ FirewallResult Win32Firewall::OpenPort(const std::string& name, int port_number,
   hr = win32::CreateByProgId(L"HNetCfg.FWOpenPort", port);
   if (FAILED(hr)) return Failed("HNetCfg.FWOpenPort", hr);
   const LONG scope_value = scope == FirewallScope::Any ? kScopeAll : kScopeLocalSubnet;
-  if (std::string error = DescribePort(port.Get(), name, port_number, scope_value);
-      !error.empty())
+  if (std::string error = DescribePort(port.Get(), name, port_number, scope_value); !error.empty())
     return {FirewallResult::Status::Failed, error};
   hr = win32::CallWithDispatch(ports.Get(), L"Add", port.Get());
   if (FAILED(hr)) return Failed("GloballyOpenPorts.Add", hr);

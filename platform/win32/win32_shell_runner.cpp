@@ -60,8 +60,7 @@ RunResult Win32ShellRunner::RunAndWait(const std::string& file, const std::strin
   return Run(file, "", working_dir, SW_SHOWNORMAL, pump);
 }
 
-RunResult Win32ShellRunner::RunHiddenAndWait(const std::string& file,
-                                             const std::string& parameters,
+RunResult Win32ShellRunner::RunHiddenAndWait(const std::string& file, const std::string& parameters,
                                              const std::function<void()>& pump) {
   return Run(file, parameters, "", SW_HIDE, pump);
 }

@@ -137,8 +137,7 @@ RunResult FakeShellRunner::RunAndWait(const std::string& file, const std::string
   return {RunResult::Status::Ended, OnRun ? OnRun(file) : 0u};
 }
 
-RunResult FakeShellRunner::RunHiddenAndWait(const std::string& file,
-                                            const std::string& parameters,
+RunResult FakeShellRunner::RunHiddenAndWait(const std::string& file, const std::string& parameters,
                                             const std::function<void()>& pump) {
   if (Unstartable.count(file)) return {};
   Hidden.emplace_back(file, parameters);

@@ -34,8 +34,8 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, int> WriteErrors;  // path -> I/O error code returned by WriteFile
   std::set<std::string> UncopyablePaths;   // copies to these fail
   std::string Timestamp = "20261210-031500";
-  std::map<std::string, int> Writes;               // path -> how often it was written
-  std::map<std::string, WriteProblem> Problems;    // folder or path -> what ProbeWrite finds
+  std::map<std::string, int> Writes;             // path -> how often it was written
+  std::map<std::string, WriteProblem> Problems;  // folder or path -> what ProbeWrite finds
 };
 
 class FakeRegistry : public RegistryReader {

@@ -30,7 +30,8 @@ BOOL CALLBACK MatchBox(HWND window, LPARAM param) {
   GetClassNameW(window, cls, 16);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if ((search->Process != 0 && process != search->Process) || wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window))
+  if ((search->Process != 0 && process != search->Process) || wcscmp(cls, L"#32770") != 0 ||
+      !IsWindowVisible(window))
     return TRUE;
   search->Found = window;
   return FALSE;

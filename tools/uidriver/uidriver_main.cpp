@@ -126,7 +126,8 @@ bool RunVerb(UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
     const DWORD limit = static_cast<DWORD>(std::atoi(a.at(i + 2).c_str()));
     i += 2;
     Say("longest answer: " + std::to_string(longest) + " ms");
-    if (longest > limit) return Fail("the window took " + std::to_string(longest) + " ms to answer");
+    if (longest > limit)
+      return Fail("the window took " + std::to_string(longest) + " ms to answer");
     return true;
   }
   if (verb == "gone") {

@@ -160,7 +160,8 @@ TEST_F(PrincipalWindowTest, ControlsHaveTheirIdsParentsPlacesAndTexts) {
 // with its weight.
 std::wstring RealisedFace(HWND hwnd) {
   HDC dc = GetDC(hwnd);
-  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
   wchar_t face[LF_FACESIZE] = {};
   GetTextFaceW(dc, LF_FACESIZE, face);
   TEXTMETRICW metrics{};

@@ -61,9 +61,8 @@ class ComponentDownloaderTest : public ::testing::Test {
 
 TEST_F(ComponentDownloaderTest, FileArrivesAndTheWindowShowsTheTransfer) {
   ComponentDownloader downloader(form);
-  EXPECT_TRUE(
-      downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar")
-          .Completed());
+  EXPECT_TRUE(downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar")
+                  .Completed());
   EXPECT_EQ(ReadFile(folder / "Banco30.rar"), body);
   EXPECT_FALSE(std::filesystem::exists(folder / "Banco30.rar.part"));
   // The display ends on the whole file, not one block short.
@@ -92,9 +91,8 @@ TEST_F(ComponentDownloaderTest, PauseFromTheWindowKeepsThePartAndAStartResumes) 
   EXPECT_EQ(view.status, "Download Pausado...");
 
   view.on_pump = nullptr;
-  EXPECT_TRUE(
-      downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar")
-          .Completed());
+  EXPECT_TRUE(downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar")
+                  .Completed());
   EXPECT_EQ(ReadFile(folder / "Banco30.rar"), body);
 }
 
@@ -123,8 +121,9 @@ TEST_F(ComponentDownloaderTest, FailuresComeBackWithTheirCause) {
     testing::ScriptedPeer closed;  // a port that was just free: nothing listens there now
     free_port = closed.Port();
   }
-  const DownloadResult refused = downloader.Download(
-      "http://127.0.0.1:" + std::to_string(free_port) + "/RAR.exe", folder.string() + "/", "RAR.exe");
+  const DownloadResult refused =
+      downloader.Download("http://127.0.0.1:" + std::to_string(free_port) + "/RAR.exe",
+                          folder.string() + "/", "RAR.exe");
   EXPECT_EQ(refused.Cause, DownloadCause::ConnectionRefused);
 
   testing::ScriptedPeer cut;
@@ -136,7 +135,8 @@ TEST_F(ComponentDownloaderTest, FailuresComeBackWithTheirCause) {
       "http://127.0.0.1:" + cut.PortText() + "/RAR.exe", folder.string() + "/", "RAR.exe");
   EXPECT_EQ(reset.Cause, DownloadCause::ConnectionCut);
   EXPECT_TRUE(std::filesystem::exists(folder / "RAR.exe.part"));
-  EXPECT_EQ(view.status.find("KB/s"), std::string::npos) << "speed and time cleared: " << view.status;
+  EXPECT_EQ(view.status.find("KB/s"), std::string::npos)
+      << "speed and time cleared: " << view.status;
 }
 
 // A server that accepts and says nothing: the window's messages are handled every few tens of

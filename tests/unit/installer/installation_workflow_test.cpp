@@ -242,7 +242,8 @@ TEST_F(InstallationTest, FailedStepsStopTheRunAndAreReported) {
            "arquivos.rar): a conex\u00e3o foi interrompida antes do fim do arquivo."},
       {"component error",
        [](Installation& t) { t.downloader.RaisedError = "Erro ao criar arquivo"; },
-       "Falha no download de Firebird3.0.exe (" + kBase + "Firebird3.0.exe): Erro ao criar arquivo"},
+       "Falha no download de Firebird3.0.exe (" + kBase +
+           "Firebird3.0.exe): Erro ao criar arquivo"},
       {"no main program",
        [](Installation& t) {
          t.archives["executavel.rar"].erase(t.archives["executavel.rar"].begin());
@@ -256,8 +257,7 @@ TEST_F(InstallationTest, FailedStepsStopTheRunAndAreReported) {
       {"server setup fails", [](Installation& t) { t.setup_exit = 2; },
        "Falha na instala\u00e7\u00e3o do Firebird 3.0 (" + kIp +
            "Programas\\Firebird3.0.exe): o instalador terminou com o c\u00f3digo 2."},
-      {"server setup leaves no service",
-       [](Installation& t) { t.setup_registers_service = false; },
+      {"server setup leaves no service", [](Installation& t) { t.setup_registers_service = false; },
        "o servi\u00e7o do Firebird n\u00e3o existe ap\u00f3s a instala\u00e7\u00e3o."},
       {"script not writable",
        [](Installation& t) { t.platform.Files.WriteErrors[kIp + "desc.bat"] = 5; },
@@ -361,8 +361,7 @@ TEST_F(InstallationTest, CancelDuringAScriptStopsAfterThatStepAndEndsAtTheTop) {
   EXPECT_EQ(ui.EndRequests, 1);
   EXPECT_EQ(ui.Log.back(), "Instala\u00e7\u00e3o interrompida a pedido do usu\u00e1rio.");
   EXPECT_EQ(ui.Log[ui.Log.size() - 3], "Instalando Firebird 3.0");  // the running step finished
-  EXPECT_EQ(ui.Log[ui.Log.size() - 2],
-            "Cancelando\u2026 aguardando o fim de instalandoversao.bat");
+  EXPECT_EQ(ui.Log[ui.Log.size() - 2], "Cancelando\u2026 aguardando o fim de instalandoversao.bat");
   EXPECT_EQ(RunFiles(), std::vector<std::string>{"instalandoversao.bat"});
   EXPECT_FALSE(Contains(ui.Log, kSuccess));
 }
@@ -391,8 +390,9 @@ TEST_F(InstallationTest, CancelWhenIdleEndsAtOnce) { EXPECT_TRUE(workflow.Reques
 TEST_F(InstallationTest, UnstartableExtractionScriptStopsTheRun) {
   platform.Shell.Unstartable.insert(kIp + "desc.bat");
   EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Failed);
-  EXPECT_EQ(ui.Log.back(), "Falha ao descompactar executavel.rar: n\u00e3o foi poss\u00edvel executar " +
-                               kIp + "desc.bat.");
+  EXPECT_EQ(ui.Log.back(),
+            "Falha ao descompactar executavel.rar: n\u00e3o foi poss\u00edvel executar " + kIp +
+                "desc.bat.");
   EXPECT_TRUE(platform.Ini.Writes.empty());
 }
 
@@ -424,10 +424,11 @@ TEST_F(InstallationTest, RegistrationAndFirewallFailuresAreWarnings) {
   instala_exit = 1;
   platform.FirewallRules.Error = "GloballyOpenPorts.Add: 0x80070005";
   EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  EXPECT_TRUE(Contains(
+      ui.Log, "Aviso: o registro das DLLs falhou (instala.bat terminou com o c\u00f3digo 1)."));
   EXPECT_TRUE(Contains(ui.Log,
-                       "Aviso: o registro das DLLs falhou (instala.bat terminou com o c\u00f3digo 1)."));
-  EXPECT_TRUE(Contains(ui.Log, "Aviso: n\u00e3o foi poss\u00edvel liberar a porta 3050 no Firewall "
-                               "(GloballyOpenPorts.Add: 0x80070005)."));
+                       "Aviso: n\u00e3o foi poss\u00edvel liberar a porta 3050 no Firewall "
+                       "(GloballyOpenPorts.Add: 0x80070005)."));
   const std::string warned =
       "Instala\u00e7\u00e3o conclu\u00edda com avisos. Veja as linhas \"Aviso\" no registro acima.";
   EXPECT_EQ(ui.Log.back(), warned);
@@ -460,12 +461,14 @@ TEST_F(InstallationTest, CutDownloadsResumeByThemselvesWithGrowingPauses) {
   EXPECT_EQ(std::count_if(downloader.Requests.begin(), downloader.Requests.end(),
                           [&](const auto& r) { return r.Url == url; }),
             3);
-  EXPECT_EQ(ui.Status, (std::vector<std::string>{"Reconectando (1/3)\u2026",
-                                                 "Reconectando (2/3)\u2026"}));
+  EXPECT_EQ(ui.Status,
+            (std::vector<std::string>{"Reconectando (1/3)\u2026", "Reconectando (2/3)\u2026"}));
   EXPECT_EQ(ui.Waits, (std::vector<int>{1000, 2000}));
-  EXPECT_TRUE(Contains(ui.Log, "Download de executavel.rar interrompido: o servidor srv.test "
-                               "n\u00e3o respondeu em 90 segundos. Tentando de novo (2/3)."));
-  EXPECT_EQ(platform.Files.Content(kIp + "executavel.rar"), "body of Ovilar.Conserto/executavel.rar");
+  EXPECT_TRUE(Contains(ui.Log,
+                       "Download de executavel.rar interrompido: o servidor srv.test "
+                       "n\u00e3o respondeu em 90 segundos. Tentando de novo (2/3)."));
+  EXPECT_EQ(platform.Files.Content(kIp + "executavel.rar"),
+            "body of Ovilar.Conserto/executavel.rar");
   EXPECT_EQ(ui.Log.back(), kSuccess);
 }
 

@@ -57,8 +57,8 @@ class RecordingUi : public InstallerUi {
 
   std::deque<bool> Answers;
   std::vector<std::string> Events, Log, Information, Errors, Status;
-  std::vector<int> Waits;            // each responsive pause asked for, in milliseconds
-  std::function<void()> OnWait;      // a click arriving during such a pause
+  std::vector<int> Waits;        // each responsive pause asked for, in milliseconds
+  std::function<void()> OnWait;  // a click arriving during such a pause
   std::vector<Question> Questions;
   int Pumps = 0;
   int EndRequests = 0;

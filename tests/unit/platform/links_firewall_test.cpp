@@ -132,8 +132,8 @@ void RunFirewallProbe(const char* report) {
   RecordingShell shell;
   const OsVersion version = Win32SystemInfo().Version();
   const int code = WindowsVersionCode(version);
-  const FirewallResult result = AddFirewallPort(firewall, shell, "Firebird", 3050, code,
-                                                FirewallScope::LocalSubnet, nullptr);
+  const FirewallResult result =
+      AddFirewallPort(firewall, shell, "Firebird", 3050, code, FirewallScope::LocalSubnet, nullptr);
   const std::string error = result.Error;
   test::WriteWholeFile(
       report, "version=" + std::to_string(version.MajorVersion) + "." +

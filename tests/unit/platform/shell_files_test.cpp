@@ -121,8 +121,8 @@ TEST(Win32FileSystem, MarksTellWhichFilesWereWritten) {
   }
   Sleep(50);
   test::WriteWholeFile(folder + "Ovilar.exe", "MZ program");
-  HANDLE file = CreateFileW(Widen(folder + "Ovilar.exe").c_str(), FILE_WRITE_ATTRIBUTES, 0,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(Widen(folder + "Ovilar.exe").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   SetFileTime(file, nullptr, nullptr, &written);
   CloseHandle(file);
@@ -203,8 +203,8 @@ TEST(RestrictDllSearchToSystem, PlantedDllBesideTheProgramIsNotLoaded) {
   planted = planted.substr(0, planted.find_last_of(L'\\') + 1) + L"ovplantada.dll";
   wchar_t system_dll[MAX_PATH];
   GetSystemDirectoryW(system_dll, MAX_PATH);
-  ASSERT_TRUE(CopyFileW((std::wstring(system_dll) + L"\\msacm32.dll").c_str(), planted.c_str(),
-                        FALSE));
+  ASSERT_TRUE(
+      CopyFileW((std::wstring(system_dll) + L"\\msacm32.dll").c_str(), planted.c_str(), FALSE));
   HMODULE before = LoadLibraryW(L"ovplantada.dll");
   EXPECT_NE(before, nullptr) << "without the restriction the planted copy loads";
   if (before) FreeLibrary(before);

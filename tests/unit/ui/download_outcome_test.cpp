@@ -44,8 +44,8 @@ TEST(ResultFromStart, EachFailureGetsItsCause) {
        DownloadCause::TimedOut, 90},
       {"reset", facts(10054, true), DownloadResult::Status::Failed, DownloadCause::ConnectionCut,
        0},
-      {"closed early", facts(0, true), DownloadResult::Status::Failed,
-       DownloadCause::ConnectionCut, 0},
+      {"closed early", facts(0, true), DownloadResult::Status::Failed, DownloadCause::ConnectionCut,
+       0},
       {"file held by another program", in_use, DownloadResult::Status::Failed,
        DownloadCause::AccessDenied, 0},
   };

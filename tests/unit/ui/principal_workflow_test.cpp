@@ -90,7 +90,9 @@ TEST(PrincipalWorkflow, InstalarIsDisabledDuringARunAndBackAfterAFailure) {
   WindowWithWorkflow w;
   w.form->RGAceiteClick(1);
   std::vector<bool> enabled_during;
-  w.downloader.DuringTransfer = [&] { enabled_during.push_back(w.view.enabled[Control::BtnInstalar]); };
+  w.downloader.DuringTransfer = [&] {
+    enabled_during.push_back(w.view.enabled[Control::BtnInstalar]);
+  };
   w.form->BtnInstalarClick();  // nothing is served: the first download fails
   ASSERT_FALSE(enabled_during.empty());
   EXPECT_TRUE(std::none_of(enabled_during.begin(), enabled_during.end(), [](bool e) { return e; }));
@@ -100,7 +102,7 @@ TEST(PrincipalWorkflow, InstalarIsDisabledDuringARunAndBackAfterAFailure) {
   EXPECT_TRUE(w.view.enabled[Control::BtnInstalar]);
   EXPECT_EQ(w.view.ends, 0);
   EXPECT_EQ(w.view.status, "Reconectando (3/3)\u2026");  // the automatic attempts were shown
-  EXPECT_EQ(w.view.waited_ms, 1000 + 2000 + 3000);  // the growing pauses between them
+  EXPECT_EQ(w.view.waited_ms, 1000 + 2000 + 3000);       // the growing pauses between them
 }
 
 }  // namespace
