@@ -139,36 +139,51 @@ TEST_F(ComponentDownloaderTest, FailuresComeBackWithTheirCause) {
       << "speed and time cleared: " << view.status;
 }
 
-// A server that accepts and says nothing: the window's messages are handled every few tens of
-// milliseconds throughout, and a pause ends the wait at once.
-TEST_F(ComponentDownloaderTest, SilentServerKeepsTheWindowAnsweringAndAPauseEndsIt) {
+// Waits that see no data: the window's messages are handled every few tens of milliseconds
+// throughout, and a pause ("Cancelar") after 1.5 s ends the wait at once.
+class SilentWaitTest : public ComponentDownloaderTest {
+ protected:
+  void PauseDuringTheWait(const std::string& url) {
+    PrincipalSettings settings;  // the real clock this time
+    TFPrincipal real_form{view, settings};
+    ComponentDownloader downloader(real_form);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto last = start;
+    std::chrono::milliseconds longest{0};
+    Clock::time_point paused_at{};
+    view.on_pump = [&] {
+      const auto now = Clock::now();
+      longest =
+          std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+      last = now;
+      if (paused_at == Clock::time_point{} && now - start > std::chrono::milliseconds(1500)) {
+        paused_at = now;
+        downloader.Pause();
+      }
+    };
+    const DownloadResult result = downloader.Download(url, folder.string() + "/", "RAR.exe");
+    const auto ended = Clock::now();
+    EXPECT_EQ(result.State, DownloadResult::Status::Paused);
+    ASSERT_NE(paused_at, Clock::time_point{});
+    EXPECT_LT(longest.count(), 250) << "the window went unanswered for " << longest.count()
+                                    << " ms";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - paused_at).count(),
+              1000);
+  }
+};
+
+TEST_F(SilentWaitTest, ServerThatAcceptsAndSaysNothing) {
   testing::ScriptedPeer silent;
   silent.ReceiveUntil("\r\n\r\n").Stall();
   silent.Start();
-  PrincipalSettings settings;  // the real clock this time
-  TFPrincipal real_form{view, settings};
-  ComponentDownloader downloader(real_form);
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  auto last = start;
-  std::chrono::milliseconds longest{0};
-  Clock::time_point paused_at{};
-  view.on_pump = [&] {
-    const auto now = Clock::now();
-    longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
-    last = now;
-    if (paused_at == Clock::time_point{} && now - start > std::chrono::milliseconds(1500)) {
-      paused_at = now;
-      downloader.Pause();
-    }
-  };
-  const DownloadResult result = downloader.Download(
-      "http://127.0.0.1:" + silent.PortText() + "/RAR.exe", folder.string() + "/", "RAR.exe");
-  const auto ended = Clock::now();
-  EXPECT_EQ(result.State, DownloadResult::Status::Paused);
-  ASSERT_NE(paused_at, Clock::time_point{});
-  EXPECT_LT(longest.count(), 250) << "the window went unanswered for " << longest.count() << " ms";
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - paused_at).count(), 1000);
+  PauseDuringTheWait("http://127.0.0.1:" + silent.PortText() + "/RAR.exe");
+}
+
+TEST_F(SilentWaitTest, ConnectThatNobodyAnswers) {
+  testing::UnansweredListener unanswered;
+  if (!unanswered.Full()) GTEST_SKIP() << "this system answers every connection attempt";
+  PauseDuringTheWait("http://127.0.0.1:" + unanswered.PortText() + "/RAR.exe");
 }
 
 }  // namespace
