@@ -120,6 +120,14 @@ std::optional<bool> UiSession::ControlEnabled(int control_id) const {
 }
 
 std::optional<POINT> UiSession::ControlCentre(int control_id) const {
+  if (control_id == 0) {  // the title bar: halfway across, just above the client area
+    RECT frame, client;
+    POINT origin{0, 0};
+    if (!GetWindowRect(window_, &frame) || !GetClientRect(window_, &client) ||
+        !ClientToScreen(window_, &origin))
+      return std::nullopt;
+    return POINT{(frame.left + frame.right) / 2, (frame.top + origin.y) / 2};
+  }
   HWND control = FindControl(control_id);
   RECT box;
   if (!control || !GetWindowRect(control, &box)) return std::nullopt;

@@ -25,7 +25,8 @@ class UiSession {
   bool Click(int control_id) const;
   std::optional<std::string> ControlText(int control_id) const;
   std::optional<bool> ControlEnabled(int control_id) const;
-  // The control's centre in screen coordinates (for a click with the real mouse).
+  // The control's centre in screen coordinates (for a click with the real mouse); id 0: a point
+  // in the window's title bar.
   std::optional<POINT> ControlCentre(int control_id) const;
   // Sends the window an empty message every 20 ms for `duration_ms` and returns the longest
   // time it took to be handled (a message loop that is stuck shows here).

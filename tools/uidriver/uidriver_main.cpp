@@ -11,6 +11,7 @@
 //   text <control id>                    print the control's text (status bar: its panel)
 //   enabled <control id>                 print whether the control is enabled
 //   where <control id>                   print the control's centre on the screen: "where: x y"
+//                                        (id 0: a point in the title bar)
 //   responsive <seconds> <max ms>        for that long, check that the window handles a message
 //                                        within <max ms> every time; print the longest wait
 //   gone <seconds>                       wait until the window no longer exists

@@ -647,6 +647,28 @@ def scenario_cancelled_during_setup(s):
     check(not os.path.exists(s.installed("instalandoversao.bat")), "the script is gone")
 
 
+def scenario_title_bar_held(s):
+    """The user holds the window by its title bar and drags it during a download: the window
+    follows the real mouse and the download goes on meanwhile."""
+    new_machine(s, filler_kib=2048, rate_limit="256k")
+    start_and_accept(s)
+    part = wait_download_started(s, 100000)
+    x, y = where(s, 0)
+    subprocess.run(["xdotool", "mousemove", x, y, "mousedown", "1"], env=s.env, check=True)
+    subprocess.run(["xdotool", "mousemove", str(int(x) + 40), str(int(y) + 30)], env=s.env,
+                   check=True)
+    held_from = os.path.getsize(part)
+    time.sleep(3)
+    held_to = os.path.getsize(part) if os.path.exists(part) else 0
+    s.shot("title-bar-held")
+    subprocess.run(["xdotool", "mouseup", "1"], env=s.env, check=True)
+    moved = where(s, 0)
+    check(held_to - held_from > 200000,
+          "the download went on while the title bar was held (%d bytes)" % (held_to - held_from))
+    check(moved == (str(int(x) + 40), str(int(y) + 30)), "the window followed the mouse")
+    cancel_and_end(s)
+
+
 def scenario_windows10_firewall(s):
     """Windows 10: the rule goes through the firewall's automation objects, end to end."""
     s.make_prefix()
@@ -670,6 +692,7 @@ SCENARIOS = {
     "failing_setup": scenario_failing_setup,
     "windows10_firewall": scenario_windows10_firewall,
     "cancelled_during_setup": scenario_cancelled_during_setup,
+    "title_bar_held": scenario_title_bar_held,
     "demo": scenario_demo,
     "fresh_then_rerun": scenario_fresh_then_rerun,
     "server_2_5_kept": scenario_server_2_5_kept,
