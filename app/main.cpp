@@ -13,6 +13,7 @@
 #include "net/socket_interface.h"
 #include "net/unicode.h"
 #include "ov/build_config.h"
+#include "platform/win32/process_guards.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/application_title.h"
 #include "ui/component_downloader.h"
@@ -53,7 +54,20 @@ ov::InstallContext InstallContextOfThisBuild(const ov::SystemInfo& system) {
 #endif
 }
 
+void ShowStartError(const std::string& text) {
+  const std::wstring caption = ov::Widen(ov::ApplicationTitle(ExecutablePath()));
+  MessageBoxW(nullptr, ov::Widen(text).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
 int Run(HINSTANCE instance, int show) {
+  // Two installers in one folder would download into and unpack over each other's files.
+  const ov::SingleInstance only_one(ov::kInstallerMutexName);
+  if (!only_one.Acquired()) {
+    ShowStartError(
+        "O instalador j\u00e1 est\u00e1 em execu\u00e7\u00e3o neste computador. "
+        "Aguarde o fim da instala\u00e7\u00e3o em andamento.");
+    return 2;
+  }
   ov::SocketInterfaceGuard sockets;
   ComApartment com;
   auto window =
@@ -91,12 +105,12 @@ int Run(HINSTANCE instance, int show) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  ov::RestrictDllSearchToSystem();  // before anything loads a DLL by name
   try {
     return Run(instance, show);
   } catch (const std::exception& error) {
     // Start-up failures (the socket interface first of all) come before any window exists.
-    const std::wstring caption = ov::Widen(ov::ApplicationTitle(ExecutablePath()));
-    MessageBoxW(nullptr, ov::Widen(error.what()).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    ShowStartError(error.what());
     return 1;
   }
 }

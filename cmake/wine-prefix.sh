@@ -16,6 +16,13 @@ if [ ! -f "$WINEPREFIX/.ov-ready" ]; then
   [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-prefix: could not create $WINEPREFIX" >&2; exit 1; }
   touch "$WINEPREFIX/.ov-ready"
 fi
+# Wine's own Tahoma (Debian fonts-wine): without it "Tahoma" becomes a wider font and windows
+# do not measure text as they do on Windows.
+for font in tahoma.ttf tahomabd.ttf; do
+  if [ -f "/usr/share/wine/fonts/$font" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/$font" ]; then
+    cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+done
 flock -u 9
 exec 9>&-
 # A persistent server (kept for 10 minutes after the last client) saves the start-up cost of

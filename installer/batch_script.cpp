@@ -50,7 +50,7 @@ std::string IoErrorText(int code) {
 std::vector<std::string> ExtractionScript(const std::string& install_path,
                                           const std::string& archive_path) {
   return {"@echo Descompactando execut\u00e1vel", "@echo off",
-          "\"" + install_path + "RAR\" x \"" + archive_path + "\"  \"" + install_path + "\" /y",
+          "\"" + install_path + "RAR.exe\" x \"" + archive_path + "\"  \"" + install_path + "\" /y",
           "@echo on"};
 }
 

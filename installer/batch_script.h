@@ -22,7 +22,8 @@ int WriteScript(FileSystem& files, const std::string& path, const std::vector<st
 // The message of an I/O error code ("File not found", ..., "I/O error <code>").
 std::string IoErrorText(int code);
 
-// "desc.bat": unpack `archive_path` into `install_path` with the RAR.exe lying there.
+// "desc.bat": unpack `archive_path` into `install_path` with the RAR.exe lying there, named with
+// its extension so that no other "RAR" program in that folder can run in its place.
 std::vector<std::string> ExtractionScript(const std::string& install_path,
                                           const std::string& archive_path);
 // "desinstalandobanco.bat": the old server's uninstall command, run silently.

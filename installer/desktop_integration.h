@@ -1,8 +1,10 @@
 #pragma once
 // Windows version classification, the firewall rule for the database port and desktop shortcuts.
 
+#include <functional>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/firewall.h"
 #include "platform/registry_reader.h"
 #include "platform/shell_runner.h"
@@ -15,14 +17,19 @@ namespace ov {
 int WindowsVersionCode(const OsVersion& version);
 
 // `advfirewall firewall add rule name = "<name>" dir = in action = allow protocol = TCP localport =
-// <port>`
-std::string NetshFirewallParameters(const std::string& name, int port);
+// <port>`, followed by ` remoteip = localsubnet` for the local-subnet scope.
+std::string NetshFirewallParameters(const std::string& name, int port, FirewallScope scope);
+// `advfirewall firewall delete rule name = "<name>" dir = in protocol = TCP localport = <port>`:
+// removes the rule an earlier run added (and nothing else).
+std::string NetshDeleteRuleParameters(const std::string& name, int port);
 
 // Opens a TCP port by the method the version code selects: 2 automation objects, 3 netsh.exe
-// (started hidden, not waited for), anything else nothing. Returns the automation objects'
-// error text, empty otherwise.
-std::string AddFirewallPort(Firewall& firewall, ShellRunner& shell, const std::string& name,
-                            int port, int code);
+// (hidden, waited for while `pump` keeps the window alive), anything else nothing (Skipped).
+// A rerun adds no second rule: the automation objects keep an existing open port of that name
+// (AlreadyOpen); netsh first deletes the rule of that name for that port, then adds it anew.
+FirewallResult AddFirewallPort(Firewall& firewall, ShellRunner& shell, const std::string& name,
+                               int port, int code, FirewallScope scope,
+                               const std::function<void()>& pump);
 
 inline constexpr const char* kExplorerKeyPath =
     "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer";
@@ -31,9 +38,20 @@ inline constexpr const char* kExplorerKeyPath =
 // created when missing), else the shell's own desktop folder.
 std::string DesktopFolder(RegistryReader& registry, const SystemInfo& system);
 
-// Saves desktop folder + "\" + link_name + ".lnk" pointing at `target`.
-ShortcutResult CreateDesktopShortcut(ShortcutMaker& shortcuts, RegistryReader& registry,
-                                     const SystemInfo& system, const std::string& target,
+// What the shortcut operation works with.
+struct ShortcutServices {
+  ShortcutMaker& Shortcuts;
+  RegistryReader& Registry;
+  const SystemInfo& System;
+  FileSystem& Files;
+};
+
+// Saves link_name + ".lnk" pointing at `target` on the all-users desktop, where every user of
+// the computer finds it (the installer runs elevated, possibly as another user than the one who
+// will use the program); a copy of the same name on the current user's desktop is removed so
+// the desktop shows it once. Falls back to the current user's desktop when the all-users one is
+// unknown or the link cannot be saved there. A rerun replaces the link.
+ShortcutResult CreateDesktopShortcut(const ShortcutServices& services, const std::string& target,
                                      const std::string& arguments, const std::string& working_dir,
                                      const std::string& link_name);
 

@@ -5,16 +5,52 @@
 
 namespace ov {
 
+// Why a download did not deliver its file.
+enum class DownloadCause {
+  None,
+  NameNotFound,       // the server's name could not be looked up
+  ConnectionRefused,  // nothing answers at the server's address
+  Unreachable,        // no route to the server's network
+  TimedOut,           // no answer, or no progress, within Seconds
+  ConnectionCut,      // the transfer ended early; the ".part" resumes it
+  ServerError,        // the server answered with an HTTP error (HttpCode, HttpReason)
+  DiskFull,
+  AccessDenied,  // no permission on the destination folder or file
+  FileInUse,     // another program holds the file
+  Other,         // anything else; Detail says what
+};
+
+struct DownloadResult {
+  enum class Status { Completed, Failed, Paused };
+  Status State = Status::Completed;
+  DownloadCause Cause = DownloadCause::None;
+  int HttpCode = 0;        // the server's reply code when it answered
+  std::string HttpReason;  // its reason phrase
+  int Seconds = 0;         // the time limit that ran out (TimedOut)
+  std::string Detail;      // the component's own message, when it raised one
+
+  bool Completed() const { return State == Status::Completed; }
+  static DownloadResult Failure(DownloadCause cause) {
+    DownloadResult result;
+    result.State = Status::Failed;
+    result.Cause = cause;
+    return result;
+  }
+  static DownloadResult Pause() {
+    DownloadResult result;
+    result.State = Status::Paused;
+    return result;
+  }
+};
+
 class FileDownloader {
  public:
   virtual ~FileDownloader() = default;
   // Downloads `url` by HTTP, directly (no proxy), into folder + name, and returns when the
   // transfer has ended. While incomplete the data lies in folder + name + ".part"; the final
   // name appears only when the whole file arrived, and a later call resumes a ".part".
-  // Returns an empty text, or the message of an error the component raised (settings or file
-  // system); network failures raise nothing and only leave the ".part".
-  virtual std::string Download(const std::string& url, const std::string& folder,
-                               const std::string& name) = 0;
+  virtual DownloadResult Download(const std::string& url, const std::string& folder,
+                                  const std::string& name) = 0;
   // Pauses the running download (callable from the component's own events, i.e. from inside
   // Download); its ".part" stays for a later resume. Does nothing when no download runs.
   virtual void Pause() = 0;

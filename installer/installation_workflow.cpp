@@ -1,9 +1,14 @@
 #include "installer/installation_workflow.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "installer/batch_script.h"
 #include "installer/desktop_integration.h"
+#include "installer/download_failure_text.h"
 #include "installer/server_decision.h"
 #include "installer/server_detection.h"
+#include "ov/build_config.h"
 
 namespace ov {
 namespace {
@@ -11,6 +16,8 @@ namespace {
 const std::string kAdminReminder =
     "N\u00c3O ESQUE\u00c7A DE EXECUTAR ESTE INSTALADOR COM PERMISS\u00c3O DE ADMINISTRADOR";
 const std::string kSuccess = "Instala\u00e7\u00e3o concluida com sucesso.";
+const std::string kSuccessWithWarnings =
+    "Instala\u00e7\u00e3o conclu\u00edda com avisos. Veja as linhas \"Aviso\" no registro acima.";
 const std::string kCancelled = "Instala\u00e7\u00e3o interrompida a pedido do usu\u00e1rio.";
 
 // A step that failed: its log line says what and which file.
@@ -23,6 +30,31 @@ struct CancelledRun {};
 std::string ErrorBoxText(const std::string& what) {
   return "A instala\u00e7\u00e3o n\u00e3o foi conclu\u00edda.\r\n\r\n" + what +
          "\r\n\r\nExecute o instalador novamente: a instala\u00e7\u00e3o continua de onde parou.";
+}
+
+FirewallScope BuildFirewallScope() {
+  return std::strcmp(build_config::kFirewallScope, "any") == 0 ? FirewallScope::Any
+                                                               : FirewallScope::LocalSubnet;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+
+// "terminou com o código 3" for a program that ended badly, or why it did not run.
+std::string RunFailureText(const RunResult& run, const std::string& program) {
+  if (run.State == RunResult::Status::NotStarted)
+    return "n\u00e3o foi poss\u00edvel executar " + program;
+  if (run.State == RunResult::Status::NoProcess)
+    return "n\u00e3o foi poss\u00edvel saber como " + program + " terminou";
+  return program + " terminou com o c\u00f3digo " + std::to_string(run.ExitCode);
+}
+
+// Files written or replaced between two looks at a folder, other than `ignored`.
+bool AnyFileWritten(const FileMarks& before, const FileMarks& after, const std::string& ignored) {
+  return std::any_of(after.begin(), after.end(), [&](const auto& entry) {
+    if (entry.first == ignored) return false;
+    const auto old = before.find(entry.first);
+    return old == before.end() || old->second != entry.second;
+  });
 }
 
 }  // namespace
@@ -46,23 +78,22 @@ class InstallationWorkflow::Steps {
     DownloadFile(base_ + "RAR.exe", ip_, "RAR.exe");
     Begin("Fazendo download do sistema");
     DownloadAndExtract(base_ + sub_ + "executavel.rar", "executavel.rar");
-    RequireFile(ip_ + w_.context_.Profile.MainExecutable, "executavel.rar");
     Begin("Fazendo download do Arquivos.rar");
     DownloadAndExtract(base_ + "arquivos.rar", "arquivos.rar");
     if (request_.DatabasePack == "2.1")
       FetchDatabasePack("Fazendo download do banco 2.1", "Banco21.rar");
     if (request_.DatabasePack == "3.0")
       FetchDatabasePack("Fazendo download do banco 3.0", "Banco30.rar");
+    // Which archive carries which file is the server's business: check once all are unpacked.
+    RequireFile(ip_ + w_.context_.Profile.MainExecutable);
+    RequireFile(database_);
     Configure();
-    Begin("Registrando DLLs");
-    RunAndWait(ip_ + "instala.bat");
+    RegisterProduct();
     CreateShortcuts();
-    Begin("Adicionando permiss\u00e3o do Firewall");
-    const int code = WindowsVersionCode(w_.platform_.System.Version());
-    const std::string error =
-        AddFirewallPort(w_.platform_.FirewallRules, w_.platform_.Shell, "Firebird", 3050, code);
-    if (!error.empty()) throw StepFailure{"Falha ao liberar a porta 3050 no Firewall: " + error};
+    OpenFirewallPort();
   }
+
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
   FileSystem& files() { return w_.platform_.Files; }
@@ -77,6 +108,13 @@ class InstallationWorkflow::Steps {
     w_.ui_.AddLog(log_line);
   }
 
+  // Something went wrong that does not make the installation unusable: logged, and the final
+  // message says the installation completed with warnings.
+  void Warn(const std::string& text) {
+    warnings_.push_back(text);
+    w_.ui_.AddLog("Aviso: " + text);
+  }
+
   void CreateInstallFolder() {
     Begin("Criando pasta de instala\u00e7\u00e3o");
     if (!files().DirectoryExists(ip_) && !files().CreateDirectories(ip_)) {
@@ -87,9 +125,13 @@ class InstallationWorkflow::Steps {
   void UninstallOldServer() {
     Begin("Desinstalando Firebird Antigo");
     w_.ui_.AddLog("Desinstalando versao 1.5 ou 2.1");
-    const std::string script = ip_ + "desinstalandobanco.bat";
-    WriteOrFail(script, UninstallScript(FindUninstallString(w_.platform_.Registry, "Firebird")));
-    RunAndWait(script);
+    const RunResult run =
+        RunScriptOnce(ip_ + "desinstalandobanco.bat",
+                      UninstallScript(FindUninstallString(w_.platform_.Registry, "Firebird")));
+    // The server's own setup that follows tells whether the old server is really in the way.
+    if (!run.Succeeded())
+      Warn("a desinstala\u00e7\u00e3o do Firebird antigo falhou (" +
+           RunFailureText(run, "desinstalandobanco.bat") + ").");
   }
 
   void InstallServer() {
@@ -99,15 +141,19 @@ class InstallationWorkflow::Steps {
       DownloadFile(base_ + "Firebird3.0.exe", ip_ + "Programas\\", "Firebird3.0.exe");
     }
     Begin("Instalando Firebird 3.0");
-    const std::string script = ip_ + "instalandoversao.bat";
-    WriteOrFail(script, ServerSetupScript(ip_, request_.DatabasePack));
-    RunAndWait(script);
+    const RunResult run =
+        RunScriptOnce(ip_ + "instalandoversao.bat", ServerSetupScript(ip_, request_.DatabasePack));
+    const std::string failed = "Falha na instala\u00e7\u00e3o do Firebird 3.0 (" + setup + "): ";
+    if (!run.Succeeded()) throw StepFailure{failed + RunFailureText(run, "o instalador") + "."};
+    if (!FirebirdServicePresent(w_.platform_.Services)) {
+      throw StepFailure{
+          failed + "o servi\u00e7o do Firebird n\u00e3o existe ap\u00f3s a instala\u00e7\u00e3o."};
+    }
   }
 
   void FetchDatabasePack(const std::string& log_line, const std::string& archive) {
     Begin(log_line);
     DownloadAndExtract(base_ + sub_ + archive, archive);
-    RequireFile(database_, archive);
     if (backup_made_) w_.ui_.AddLog("Banco de dados existente mantido: " + database_);
   }
 
@@ -118,39 +164,105 @@ class InstallationWorkflow::Steps {
     if (!error.empty()) throw StepFailure{"Falha ao gravar a configura\u00e7\u00e3o: " + error};
   }
 
+  // The product's own script: the installer does not know what its exit code promises, so a
+  // non-zero one is reported as a warning, not as a failed installation.
+  void RegisterProduct() {
+    Begin("Registrando DLLs");
+    const RunResult run = RunAndWait(ip_ + "instala.bat");
+    if (!run.Succeeded())
+      Warn("o registro das DLLs falhou (" + RunFailureText(run, "instala.bat") + ").");
+  }
+
   void CreateShortcuts() {
     Begin("Criando atalhos");
+    const ShortcutServices services{w_.platform_.Shortcuts, w_.platform_.Registry,
+                                    w_.platform_.System, files()};
     for (const std::string& name :
          {w_.context_.Profile.MainExecutable, std::string("teamviewer.exe")}) {
-      const ShortcutResult result =
-          CreateDesktopShortcut(w_.platform_.Shortcuts, w_.platform_.Registry, w_.platform_.System,
-                                ip_ + name, "", ip_, name);
+      const ShortcutResult result = CreateDesktopShortcut(services, ip_ + name, "", ip_, name);
       if (result.State == ShortcutResult::Status::ObjectFailed) {
         throw StepFailure{"Falha ao criar o atalho " + name + ".lnk: " + result.Error};
       }
       if (result.State == ShortcutResult::Status::SaveFailed) {
-        w_.ui_.AddLog("Aviso: o atalho " + name +
-                      ".lnk n\u00e3o p\u00f4de ser gravado na \u00e1rea de trabalho.");
+        Warn("o atalho " + name + ".lnk n\u00e3o p\u00f4de ser gravado na \u00e1rea de trabalho.");
       }
     }
   }
 
-  // One download; the final file must be there and no ".part" left, else the run stops.
+  // The program works on this computer without the rule; only other computers need it, and an
+  // administrator can add it by hand. So a refused rule is a warning, not a failed installation.
+  void OpenFirewallPort() {
+    Begin("Adicionando permiss\u00e3o do Firewall");
+    const int code = WindowsVersionCode(w_.platform_.System.Version());
+    const FirewallResult result =
+        AddFirewallPort(w_.platform_.FirewallRules, w_.platform_.Shell, "Firebird", 3050, code,
+                        w_.firewall_scope_, [this] { w_.ui_.ProcessMessages(); });
+    if (result.State == FirewallResult::Status::AlreadyOpen)
+      w_.ui_.AddLog("A porta 3050 j\u00e1 estava liberada no Firewall.");
+    if (result.State == FirewallResult::Status::Failed)
+      Warn("n\u00e3o foi poss\u00edvel liberar a porta 3050 no Firewall (" + result.Error + ").");
+  }
+
+  // One download, resumed by itself after a cut or a stall; the final file must be there and no
+  // ".part" left, else the run stops with the cause.
   void DownloadFile(const std::string& url, const std::string& folder, const std::string& name) {
     if (!files().DirectoryExists(folder)) files().CreateDirectories(folder);
-    w_.downloading_ = true;
-    const std::string error = w_.downloader_.Download(url, folder, name);
-    w_.downloading_ = false;
-    if (w_.cancel_requested_) {
-      w_.ui_.AddLog("Download de " + name +
-                    " pausado; a pr\u00f3xima execu\u00e7\u00e3o continua de onde parou.");
-      throw CancelledRun{};
-    }
-    if (!error.empty()) throw StepFailure{"Falha no download de " + url + ": " + error};
     const std::string path = folder + name;
-    if (!files().FileExists(path) || files().FileExists(path + ".part")) {
-      throw StepFailure{"Falha no download de " + url + ": o arquivo " + path +
-                        " n\u00e3o foi recebido por completo."};
+    for (int attempt = 1;; ++attempt) {
+      DownloadResult result = DownloadOnce(url, folder, name);
+      if (result.Completed() && files().FileExists(path) && !files().FileExists(path + ".part"))
+        return;
+      if (result.Completed()) {
+        result.State = DownloadResult::Status::Failed;
+        result.Cause = DownloadCause::Other;
+      }
+      RefineByDisk(result, path + ".part");
+      if (!RetryCanHelp(result.Cause) || attempt > kDownloadRetries)
+        throw StepFailure{"Falha no download de " + name + " (" + url +
+                          "): " + DownloadFailureText(result, url, path)};
+      w_.ui_.AddLog("Download de " + name + " interrompido: " +
+                    DownloadFailureText(result, url, path) + " Tentando de novo (" +
+                    std::to_string(attempt) + "/" + std::to_string(kDownloadRetries) + ").");
+      w_.ui_.SetStatus("Reconectando (" + std::to_string(attempt) + "/" +
+                       std::to_string(kDownloadRetries) + ")\u2026");
+      w_.ui_.WaitResponsive(1000 * attempt, w_.cancel_requested_);
+      StopIfCancelled(name);
+    }
+  }
+
+  DownloadResult DownloadOnce(const std::string& url, const std::string& folder,
+                              const std::string& name) {
+    w_.downloading_ = true;
+    const DownloadResult result = w_.downloader_.Download(url, folder, name);
+    w_.downloading_ = false;
+    StopIfCancelled(name);
+    return result;
+  }
+
+  void StopIfCancelled(const std::string& name) {
+    if (!w_.cancel_requested_) return;
+    w_.ui_.AddLog("Download de " + name +
+                  " pausado; a pr\u00f3xima execu\u00e7\u00e3o continua de onde parou.");
+    throw CancelledRun{};
+  }
+
+  // A transfer that ended without a network cause may have hit the disk: ask the disk.
+  void RefineByDisk(DownloadResult& result, const std::string& part) {
+    if (result.Cause != DownloadCause::Other && result.Cause != DownloadCause::ConnectionCut &&
+        result.Cause != DownloadCause::AccessDenied)
+      return;
+    switch (files().ProbeWrite(part)) {
+      case WriteProblem::DiskFull:
+        result.Cause = DownloadCause::DiskFull;
+        break;
+      case WriteProblem::AccessDenied:
+        result.Cause = DownloadCause::AccessDenied;
+        break;
+      case WriteProblem::InUse:
+        result.Cause = DownloadCause::FileInUse;
+        break;
+      case WriteProblem::None:
+        break;
     }
   }
 
@@ -159,14 +271,25 @@ class InstallationWorkflow::Steps {
     ExtractArchive(ip_ + archive);
   }
 
+  // RAR's exit code must be 0 and files must have been written by this extraction: files an
+  // earlier run left behind cannot stand in for an extraction that did nothing.
   void ExtractArchive(const std::string& archive_path) {
     if (!files().FileExists(ip_ + "RAR.exe")) DownloadFile(base_ + "RAR.exe", ip_, "RAR.exe");
     BackUpDatabase();
     const std::string script = ip_ + "desc.bat";
     WriteOrFail(script, ExtractionScript(ip_, archive_path));
-    RunAndWait(script);
+    const FileMarks before = files().MarkFiles(ip_);
+    const RunResult run = RunAndWait(script);
+    const bool written = AnyFileWritten(before, files().MarkFiles(ip_), script);
     if (files().FileExists(script)) files().RemoveFile(script);
     RestoreDatabase();
+    const std::string failed = "Falha ao descompactar " + FileNameOf(archive_path) + ": ";
+    if (run.State == RunResult::Status::NotStarted)
+      throw StepFailure{failed + "n\u00e3o foi poss\u00edvel executar " + script + "."};
+    if (run.State == RunResult::Status::Ended && run.ExitCode != 0)
+      throw StepFailure{failed + "RAR.exe terminou com o c\u00f3digo " +
+                        std::to_string(run.ExitCode) + "."};
+    if (!written) throw StepFailure{failed + "nenhum arquivo foi extra\u00eddo."};
   }
 
   // A rerun must not let an archive's empty database replace the customer's one.
@@ -188,10 +311,10 @@ class InstallationWorkflow::Steps {
     }
   }
 
-  void RequireFile(const std::string& path, const std::string& archive) {
+  void RequireFile(const std::string& path) {
     if (!files().FileExists(path)) {
-      throw StepFailure{"O arquivo " + path + " n\u00e3o foi encontrado ap\u00f3s descompactar " +
-                        archive + "."};
+      throw StepFailure{"O arquivo " + path +
+                        " n\u00e3o foi encontrado ap\u00f3s descompactar os arquivos do sistema."};
     }
   }
 
@@ -201,10 +324,20 @@ class InstallationWorkflow::Steps {
       throw StepFailure{"Falha ao gravar o arquivo " + path + ": " + IoErrorText(code)};
   }
 
-  void RunAndWait(const std::string& path) {
+  // A script that is needed once and may hold a password: deleted as soon as it has run.
+  RunResult RunScriptOnce(const std::string& path, const std::vector<std::string>& lines) {
+    WriteOrFail(path, lines);
+    const RunResult run = RunAndWait(path);
+    if (files().FileExists(path)) files().RemoveFile(path);
+    return run;
+  }
+
+  RunResult RunAndWait(const std::string& path) {
+    w_.running_script_ = FileNameOf(path);
     const auto pump = [this] { w_.ui_.ProcessMessages(); };
-    if (!w_.platform_.Shell.RunAndWait(path, ip_, pump))
-      w_.ui_.AddLog("N\u00e3o foi poss\u00edvel executar " + path);
+    const RunResult run = w_.platform_.Shell.RunAndWait(path, ip_, pump);
+    w_.running_script_.clear();
+    return run;
   }
 
   InstallationWorkflow& w_;
@@ -213,11 +346,16 @@ class InstallationWorkflow::Steps {
   bool database_existed_ = false;
   bool backup_made_ = false;
   std::string backup_;
+  std::vector<std::string> warnings_;
 };
 
 InstallationWorkflow::InstallationWorkflow(const InstallContext& context, PlatformServices platform,
                                            InstallerUi& ui, FileDownloader& downloader)
-    : context_(context), platform_(platform), ui_(ui), downloader_(downloader) {}
+    : context_(context),
+      platform_(platform),
+      ui_(ui),
+      downloader_(downloader),
+      firewall_scope_(BuildFirewallScope()) {}
 
 namespace {
 
@@ -260,6 +398,8 @@ InstallOutcome InstallationWorkflow::RunInstallation(const InstallRequest& reque
 
 bool InstallationWorkflow::RequestCancel() {
   if (!running_) return true;
+  if (!cancel_requested_ && !running_script_.empty())
+    ui_.AddLog("Cancelando\u2026 aguardando o fim de " + running_script_);
   cancel_requested_ = true;
   if (downloading_) downloader_.Pause();
   return false;
@@ -279,18 +419,25 @@ InstallOutcome InstallationWorkflow::DecideAndInstall() {
 }
 
 InstallOutcome InstallationWorkflow::Execute(const InstallRequest& request) {
+  Steps steps(*this, request);
   try {
-    Steps(*this, request).Run();
+    steps.Run();
   } catch (const StepFailure& failure) {
     ui_.AddLog(failure.What);
+    // The user is leaving: the failure is in the log, and no box holds the window open.
+    if (cancel_requested_) {
+      ui_.AddLog(kCancelled);
+      return InstallOutcome::Cancelled;
+    }
     ui_.ShowError(ErrorBoxText(failure.What));
     return InstallOutcome::Failed;
   } catch (const CancelledRun&) {
     ui_.AddLog(kCancelled);
     return InstallOutcome::Cancelled;
   }
-  ui_.AddLog(kSuccess);
-  ui_.ShowInformation(kSuccess);
+  const std::string& final_text = steps.Warnings().empty() ? kSuccess : kSuccessWithWarnings;
+  ui_.AddLog(final_text);
+  ui_.ShowInformation(final_text);
   return InstallOutcome::Completed;
 }
 

@@ -14,7 +14,8 @@
 namespace ov {
 
 enum class InstallOutcome {
-  Completed,       // every step ran; the success box was shown and the application asked to end
+  Completed,       // every step ran (perhaps with warnings); the final box was shown and the
+                   // application asked to end
   Declined,        // the user said No to a question; nothing was installed
   Failed,          // a step failed; logged, error box shown, the window stays open for a rerun
   Cancelled,       // "Cancelar"/close during the run; stopped after the step that was running
@@ -43,6 +44,12 @@ class InstallationWorkflow {
 
   bool IsRunning() const { return running_; }
 
+  // Who may reach the database port through the firewall rule; the build's choice by default.
+  void SetFirewallScope(FirewallScope scope) { firewall_scope_ = scope; }
+
+  // New attempts after a cut, reset or stalled download, each resuming its ".part".
+  static constexpr int kDownloadRetries = 3;
+
  private:
   class Steps;  // the steps of one run
   InstallOutcome DecideAndInstall();
@@ -56,6 +63,8 @@ class InstallationWorkflow {
   bool running_ = false;
   bool cancel_requested_ = false;
   bool downloading_ = false;
+  std::string running_script_;  // file name of the script being waited for, if any
+  FirewallScope firewall_scope_;
 };
 
 }  // namespace ov

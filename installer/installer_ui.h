@@ -17,6 +17,8 @@ class InstallerUi {
   virtual void StartLog() = 0;
   // Appends one line to the installation log.
   virtual void AddLog(const std::string& line) = 0;
+  // Replaces the text of the status line under the progress bar.
+  virtual void SetStatus(const std::string& text) = 0;
   // Modal information box: the application's title as caption, OK only, no icon, centred.
   virtual void ShowInformation(const std::string& text) = 0;
   // Modal Yes/No box owned by the window; true only when the user answered Yes.
@@ -25,6 +27,9 @@ class InstallerUi {
   virtual void ShowError(const std::string& text) = 0;
   // Processes every pending window message, then returns.
   virtual void ProcessMessages() = 0;
+  // Waits `milliseconds` while the window keeps answering; returns early once `stop` is true
+  // (checked after every message).
+  virtual void WaitResponsive(int milliseconds, const bool& stop) = 0;
   // Asks the application to end, exactly as "Cancelar" does when nothing runs. The workflow
   // calls it only from the top of its own call, never from inside a nested message loop.
   virtual void EndApplication() = 0;

@@ -1,9 +1,18 @@
 #pragma once
 // The few file-system operations the installer needs, on UTF-8 paths.
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace ov {
+
+// For each file under a folder (sub-folders included) a mark that differs whenever the file
+// was written or replaced since the last look; keyed by full path.
+using FileMarks = std::map<std::string, std::string>;
+
+// Why a file cannot be written.
+enum class WriteProblem { None, DiskFull, AccessDenied, InUse };
 
 class FileSystem {
  public:
@@ -18,6 +27,10 @@ class FileSystem {
   // Creates or truncates `path` and writes `bytes`. Returns 0 or a Windows-style I/O error code
   // (2 not found, 3 bad path or missing folder, 4 too many files, 5 access denied, 101 disk full).
   virtual int WriteFile(const std::string& path, const std::string& bytes) = 0;
+  virtual FileMarks MarkFiles(const std::string& folder) const = 0;
+  // Whether `path` could be opened for writing now, and if not why; when the disk holding it
+  // has (almost) no free space left, DiskFull. Leaves no file behind.
+  virtual WriteProblem ProbeWrite(const std::string& path) const = 0;
   // Local wall-clock time as "YYYYMMDD-HHMMSS", for names of backup copies.
   virtual std::string TimestampText() const = 0;
 };

@@ -24,6 +24,8 @@ class SystemInfo {
   virtual OsVersion Version() const = 0;
   // The current user's desktop folder as the shell knows it; empty when unknown.
   virtual std::string ShellDesktopFolder() const = 0;
+  // The desktop folder every user of the computer sees; empty when unknown.
+  virtual std::string CommonDesktopFolder() const = 0;
 };
 
 }  // namespace ov

@@ -1,38 +1,102 @@
 #include "ui/component_downloader.h"
 
+#include "download/http_downloader.h"
+#include "download/part_file_ops.h"
+#include "net/stream.h"
+#include "net/tcp_block_socket.h"
+#include "ui/download_outcome.h"
+
 namespace ov {
 
-ComponentDownloader::ComponentDownloader(TFPrincipal& form) {
+ComponentDownloader::ComponentDownloader(TFPrincipal& form) : form_(form) {
   downloader_.SetSizeRecvBuffer(0);
   downloader_.Proxy().ProxyTimeout = 90000;
   downloader_.FTP().FtpTimeout = 300000;
   downloader_.SetProtocolo(protHTTP);
-  downloader_.SetOnHookStatus([&form](TBlockSocket& sender, THookSocketReason reason,
-                                      std::int32_t to_download, std::int32_t downloaded) {
-    form.DownloaderHookStatus(&sender, reason, to_download, downloaded);
+  downloader_.SetOnHookStatus([this](TBlockSocket& sender, THookSocketReason reason,
+                                     std::int32_t to_download, std::int32_t downloaded) {
+    if (reason == HR_Connect && sender.LastError() == 0) connected_ = true;
+    if (sender.LastError() != 0) socket_error_ = sender.LastError();
+    form_.DownloaderHookStatus(&sender, reason, to_download, downloaded);
   });
-  downloader_.SetOnHookMonitor([&form](TBlockSocket& sender, std::int32_t to_download,
-                                       std::int32_t downloaded, double speed, std::uint16_t hour,
-                                       std::uint16_t min, std::uint16_t sec) {
-    form.DownloaderHookMonitor(&sender, to_download, downloaded, speed, hour, min, sec);
+  downloader_.SetOnHookMonitor([this](TBlockSocket& sender, std::int32_t to_download,
+                                      std::int32_t downloaded, double speed, std::uint16_t hour,
+                                      std::uint16_t min, std::uint16_t sec) {
+    form_.DownloaderHookMonitor(&sender, to_download, downloaded, speed, hour, min, sec);
   });
+  downloader_.SetOnBeforeDownload([this](TDownloaderEngine& engine) { PrepareSocket(engine); });
   form.SetDownloaderStatusQuery(
       [this] { return static_cast<DownloaderState>(downloader_.DownloadStatus()); });
 }
 
-std::string ComponentDownloader::Download(const std::string& url, const std::string& folder,
-                                          const std::string& name) {
+THTTPDownloader* ComponentDownloader::HttpEngine() {
+  return dynamic_cast<THTTPDownloader*>(&downloader_.Engine());
+}
+
+// The socket waits in short slices and lets the window handle its messages between them, so
+// the window answers during a connect, a silent server or a stalled transfer; a connect that
+// nobody answers gives up after kConnectTimeoutMs.
+void ComponentDownloader::PrepareSocket(TDownloaderEngine& engine) {
+  auto* http = dynamic_cast<THTTPDownloader*>(&engine);
+  if (http == nullptr) return;
+  TTCPBlockSocket& sock = http->HTTPSend().Sock();
+  sock.ConnectionTimeout = kConnectTimeoutMs;
+  sock.HeartbeatRate = kHeartbeatMs;
+  sock.OnHeartbeat = [this](TBlockSocket&) { form_.PumpWhileWaiting(); };
+}
+
+DownloadResult ComponentDownloader::Download(const std::string& url, const std::string& folder,
+                                             const std::string& name) {
+  connected_ = false;
+  paused_ = false;
+  socket_error_ = 0;
   downloader_.SetDownloadUrl(url);
   downloader_.SetDownloadDest(folder);
   downloader_.SetDownloadNomeArq(name);
+  std::string raised;
   try {
     downloader_.StartDownload();
   } catch (const EDownloadError& error) {
-    return error.what();
+    raised = error.what();
   }
-  return {};
+  const DownloadResult result =
+      ResultFromStart(FactsAfterStart(raised, folder + name), kConnectTimeoutMs / 1000,
+                      downloader_.Proxy().ProxyTimeout / 1000);
+  TDownloaderEngine& engine = downloader_.Engine();
+  if (result.Completed()) {
+    // The counters include the reply's head; the file on disk is what the user asked for.
+    const auto file = FileStream::Open(folder + name, FileStream::Mode::OpenRead, nullptr);
+    const std::int64_t size = file ? file->Size() : engine.BytesToDownload();
+    form_.DownloadEnded(size, size, engine.AverageSpeed(), true);
+  } else {
+    form_.DownloadEnded(engine.BytesToDownload(), engine.BytesDownloaded(), engine.AverageSpeed(),
+                        false);
+  }
+  return result;
 }
 
-void ComponentDownloader::Pause() { downloader_.SetDownloadStatus(stPause); }
+StartFacts ComponentDownloader::FactsAfterStart(const std::string& raised,
+                                                const std::string& path) {
+  StartFacts facts;
+  facts.Raised = raised;
+  facts.Paused = paused_;
+  facts.Connected = connected_;
+  facts.SocketError = socket_error_;
+  if (THTTPDownloader* http = HttpEngine()) {
+    if (http->HTTPSend().Sock().LastError() != 0)
+      facts.SocketError = http->HTTPSend().Sock().LastError();
+    facts.ReplyCode = http->HTTPSend().ResultCode();
+    facts.ReplyText = http->HTTPSend().ResultString();
+  }
+  facts.FinalFile = PathExists(path) && !PathExists(path + ".part");
+  return facts;
+}
+
+void ComponentDownloader::Pause() {
+  paused_ = true;
+  downloader_.SetDownloadStatus(stPause);
+  // A server that sends nothing raises no data event to close on: stop the socket's wait too.
+  if (THTTPDownloader* http = HttpEngine()) http->HTTPSend().Abort();
+}
 
 }  // namespace ov

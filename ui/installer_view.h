@@ -65,6 +65,8 @@ class InstallerView {
 
   // Handles the window messages waiting now and returns.
   virtual void ProcessMessages() = 0;
+  // Sleeps until a window message arrives or `milliseconds` have passed; handles nothing.
+  virtual void WaitForMessages(int milliseconds) = 0;
   // Asks the message loop to stop; the window is destroyed once the loop has returned.
   virtual void EndApplication() = 0;
   // Hands an address to the system's browser; throws std::exception when it cannot.

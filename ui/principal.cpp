@@ -1,6 +1,8 @@
 #include "ui/principal.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -61,6 +63,9 @@ void TFPrincipal::BtnCancelarClick() {
 void TFPrincipal::BtnInstalarClick() {
   if (installing_ || !actions_.Install) return;
   installing_ = true;
+  // "Instalar" says by its look that a run is going on; it comes back when a run stops without
+  // ending the program (a failure or a declined question), ready for the next attempt.
+  view_.SetEnabled(Control::BtnInstalar, false);
   struct Finish {
     TFPrincipal& self;
     ~Finish() {
@@ -68,6 +73,8 @@ void TFPrincipal::BtnInstalarClick() {
       if (self.end_pending_) {
         self.end_pending_ = false;
         self.view_.EndApplication();
+      } else {
+        self.view_.SetEnabled(Control::BtnInstalar, true);
       }
     }
   } finish{*this};
@@ -107,6 +114,8 @@ void TFPrincipal::AddLog(const std::string& line) {
   view_.AppendLine(Control::MMLicencaUsoGratuito, line);
 }
 
+void TFPrincipal::SetStatus(const std::string& text) { view_.SetStatusText(text); }
+
 void TFPrincipal::ShowInformation(const std::string& text) { view_.ShowInformation(title_, text); }
 
 bool TFPrincipal::AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) {
@@ -116,6 +125,37 @@ bool TFPrincipal::AskYesNo(const std::string& caption, const std::string& text, 
 void TFPrincipal::ShowError(const std::string& text) { view_.ShowError(title_, text); }
 
 void TFPrincipal::ProcessMessages() { view_.ProcessMessages(); }
+
+void TFPrincipal::WaitResponsive(int milliseconds, const bool& stop) {
+  const std::uint32_t start = settings_.Tick();
+  for (;;) {
+    view_.ProcessMessages();
+    const std::uint32_t waited = settings_.Tick() - start;
+    if (stop || waited >= static_cast<std::uint32_t>(milliseconds)) return;
+    view_.WaitForMessages(static_cast<int>(std::min<std::uint32_t>(
+        kPumpIntervalMs, static_cast<std::uint32_t>(milliseconds) - waited)));
+  }
+}
+
+void TFPrincipal::DownloadEnded(std::int64_t bytes_to_download, std::int64_t bytes_downloaded,
+                                double average_speed, bool completed) {
+  const auto shown = [](std::int64_t count) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+  };
+  if (download_status_ && download_status_() == DownloaderState::stPause) return;
+  if (completed) {
+    const std::int32_t size = shown(bytes_to_download);
+    view_.SetProgressMax(size);
+    view_.SetProgressPosition(size);
+    view_.SetStatusText(FormatProgressLine(size, size, average_speed, 0, settings_.Separators));
+    return;
+  }
+  // Nothing known of the file (no transfer began): nothing to show.
+  view_.SetStatusText(bytes_to_download > 0
+                          ? FormatProgressCount(shown(bytes_to_download), shown(bytes_downloaded),
+                                                settings_.Separators)
+                          : std::string());
+}
 
 void TFPrincipal::EndApplication() {
   // Asked from inside an installation: the window goes once the installation has returned.

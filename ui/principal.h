@@ -37,7 +37,9 @@ struct PrincipalSettings {
 
 class TFPrincipal : public InstallerUi {
  public:
-  static constexpr std::uint32_t kPumpIntervalMs = 250;
+  // Messages are handled at least this often while a download runs (progress events and the
+  // socket's heartbeat), so the window answers well within a quarter of a second.
+  static constexpr std::uint32_t kPumpIntervalMs = 100;
 
   TFPrincipal(InstallerView& view, PrincipalSettings settings);
 
@@ -65,6 +67,14 @@ class TFPrincipal : public InstallerUi {
   bool Installing() const { return installing_; }
   const std::string& Title() const { return title_; }
 
+  // From the socket's heartbeat while a transfer waits for the network.
+  void PumpWhileWaiting() { PumpFromProgress(); }
+  // The end of one download: a complete one shows its real size (bytes_to_download, the file's
+  // size) on the bar and the status line, where the last progress event may have come one block
+  // short; a failed one keeps its count and drops speed and time, which no longer mean anything.
+  void DownloadEnded(std::int64_t bytes_to_download, std::int64_t bytes_downloaded,
+                     double average_speed, bool completed);
+
   // Download progress, from the download component's events.
   void DownloaderHookStatus(const void* sender, THookSocketReason reason,
                             std::int32_t bytes_to_download, std::int32_t bytes_downloaded);
@@ -75,10 +85,12 @@ class TFPrincipal : public InstallerUi {
   // InstallerUi
   void StartLog() override;
   void AddLog(const std::string& line) override;
+  void SetStatus(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) override;
   void ShowError(const std::string& text) override;
   void ProcessMessages() override;
+  void WaitResponsive(int milliseconds, const bool& stop) override;
   void EndApplication() override;
 
  private:

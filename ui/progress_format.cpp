@@ -35,11 +35,16 @@ std::string FormatDuration(std::uint32_t seconds) {
   return buffer;
 }
 
+std::string FormatProgressCount(std::int32_t bytes_to_download, std::int32_t bytes_downloaded,
+                                const NumberSeparators& separators) {
+  return FormatGroupedWhole(bytes_downloaded / 1024.0, separators) + " / " +
+         FormatGroupedWhole(bytes_to_download / 1024.0, separators) + " KB";
+}
+
 std::string FormatProgressLine(std::int32_t bytes_to_download, std::int32_t bytes_downloaded,
                                double average_speed_kb, std::uint16_t seconds,
                                const NumberSeparators& separators) {
-  return FormatGroupedWhole(bytes_downloaded / 1024.0, separators) + " / " +
-         FormatGroupedWhole(bytes_to_download / 1024.0, separators) + " KB  -  " +
+  return FormatProgressCount(bytes_to_download, bytes_downloaded, separators) + "  -  " +
          FormatTwoDecimals(average_speed_kb, separators) + " KB/s  -  " + FormatDuration(seconds);
 }
 

@@ -19,6 +19,10 @@ std::string FormatTwoDecimals(double value, const NumberSeparators& separators);
 // Whole seconds as hh:mm:ss, each part at least two digits.
 std::string FormatDuration(std::uint32_t seconds);
 
+// "<done> / <total> KB"
+std::string FormatProgressCount(std::int32_t bytes_to_download, std::int32_t bytes_downloaded,
+                                const NumberSeparators& separators);
+
 // "<done> / <total> KB  -  <speed> KB/s  -  <hh:mm:ss>"
 std::string FormatProgressLine(std::int32_t bytes_to_download, std::int32_t bytes_downloaded,
                                double average_speed_kb, std::uint16_t seconds,

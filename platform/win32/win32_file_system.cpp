@@ -28,7 +28,85 @@ int IoCode(DWORD error) {
   }
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t end = path.find_last_of("\\/");
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+std::string TimeText(const LARGE_INTEGER& time) { return std::to_string(time.QuadPart); }
+
+// The change time moves on every write and cannot be set back by a program (an unpacker sets
+// the write time to the archived one), so it tells whether this run wrote the file.
+std::string MarkOf(const std::wstring& path, const WIN32_FIND_DATAW& found) {
+  std::string mark = std::to_string(found.nFileSizeHigh) + ":" +
+                     std::to_string(found.nFileSizeLow) + ":" +
+                     std::to_string(found.ftLastWriteTime.dwHighDateTime) + ":" +
+                     std::to_string(found.ftLastWriteTime.dwLowDateTime);
+  const win32::KernelHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+  FILE_BASIC_INFO info{};
+  if (file.Get() != INVALID_HANDLE_VALUE &&
+      GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &info, sizeof info)) {
+    mark += ":" + TimeText(info.ChangeTime) + ":" + TimeText(info.CreationTime);
+  }
+  return mark;
+}
+
+void MarkFolder(const std::wstring& folder, FileMarks& marks, int depth) {
+  if (depth > 16) return;  // junction loops
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      MarkFolder(folder + name + L"\\", marks, depth + 1);
+    } else {
+      marks[Narrow(folder + name)] = MarkOf(folder + name, found);
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
+
+FileMarks Win32FileSystem::MarkFiles(const std::string& folder) const {
+  FileMarks marks;
+  std::wstring wide = Widen(folder);
+  if (!wide.empty() && wide.back() != L'\\') wide += L'\\';
+  MarkFolder(wide, marks, 0);
+  return marks;
+}
+
+WriteProblem Win32FileSystem::ProbeWrite(const std::string& path) const {
+  ULARGE_INTEGER free_bytes{};
+  const std::string folder = FolderOf(path);
+  if (!folder.empty() &&
+      GetDiskFreeSpaceExW(Widen(folder).c_str(), &free_bytes, nullptr, nullptr) &&
+      free_bytes.QuadPart < 64 * 1024) {
+    return WriteProblem::DiskFull;
+  }
+  const bool existed = FileExists(path);
+  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    switch (GetLastError()) {
+      case ERROR_SHARING_VIOLATION:
+      case ERROR_LOCK_VIOLATION:
+        return WriteProblem::InUse;
+      case ERROR_DISK_FULL:
+      case ERROR_HANDLE_DISK_FULL:
+        return WriteProblem::DiskFull;
+      default:
+        return WriteProblem::AccessDenied;
+    }
+  }
+  CloseHandle(file);
+  if (!existed) DeleteFileW(Widen(path).c_str());
+  return WriteProblem::None;
+}
 
 bool Win32FileSystem::FileExists(const std::string& path) const {
   const DWORD attributes = Attributes(path);

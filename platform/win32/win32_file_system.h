@@ -13,6 +13,8 @@ class Win32FileSystem : public FileSystem {
   bool RemoveFile(const std::string& path) override;
   bool DuplicateFile(const std::string& from, const std::string& to, bool overwrite) override;
   int WriteFile(const std::string& path, const std::string& bytes) override;
+  FileMarks MarkFiles(const std::string& folder) const override;
+  WriteProblem ProbeWrite(const std::string& path) const override;
   std::string TimestampText() const override;
 };
 

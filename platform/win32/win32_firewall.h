@@ -8,7 +8,7 @@ namespace ov {
 
 class Win32Firewall : public Firewall {
  public:
-  std::string AddGloballyOpenPort(const std::string& name, int port) override;
+  FirewallResult OpenPort(const std::string& name, int port, FirewallScope scope) override;
 };
 
 }  // namespace ov

@@ -31,9 +31,11 @@ void WaitWhilePumping(HANDLE process, const std::function<void()>& pump) {
 
 }  // namespace
 
-bool Win32ShellRunner::RunAndWait(const std::string& file, const std::string& working_dir,
-                                  const std::function<void()>& pump) {
+RunResult Win32ShellRunner::Run(const std::string& file, const std::string& parameters,
+                                const std::string& working_dir, int show,
+                                const std::function<void()>& pump) {
   const std::wstring wide_file = Widen(file);
+  const std::wstring wide_parameters = Widen(parameters);
   const std::wstring wide_dir = Widen(working_dir);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -41,19 +43,26 @@ bool Win32ShellRunner::RunAndWait(const std::string& file, const std::string& wo
       SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;  // the caller reports a failed start itself
   info.hwnd = Owner();
   info.lpFile = wide_file.c_str();
+  info.lpParameters = parameters.empty() ? nullptr : wide_parameters.c_str();
   info.lpDirectory = working_dir.empty() ? nullptr : wide_dir.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) return false;
-  if (!info.hProcess) return true;
+  info.nShow = show;
+  if (!ShellExecuteExW(&info)) return {};
+  if (!info.hProcess) return {RunResult::Status::NoProcess, 0};
   const win32::KernelHandle process(info.hProcess);
   WaitWhilePumping(process.Get(), pump);
-  return true;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.Get(), &code)) return {RunResult::Status::NoProcess, 0};
+  return {RunResult::Status::Ended, code};
 }
 
-bool Win32ShellRunner::StartHidden(const std::string& file, const std::string& parameters) {
-  const HINSTANCE result = ShellExecuteW(Owner(), nullptr, Widen(file).c_str(),
-                                         Widen(parameters).c_str(), nullptr, SW_HIDE);
-  return reinterpret_cast<INT_PTR>(result) > 32;
+RunResult Win32ShellRunner::RunAndWait(const std::string& file, const std::string& working_dir,
+                                       const std::function<void()>& pump) {
+  return Run(file, "", working_dir, SW_SHOWNORMAL, pump);
+}
+
+RunResult Win32ShellRunner::RunHiddenAndWait(const std::string& file, const std::string& parameters,
+                                             const std::function<void()>& pump) {
+  return Run(file, parameters, "", SW_HIDE, pump);
 }
 
 }  // namespace ov

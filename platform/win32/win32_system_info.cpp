@@ -35,12 +35,22 @@ OsVersion Win32SystemInfo::Version() const {
   return {info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion};
 }
 
-std::string Win32SystemInfo::ShellDesktopFolder() const {
+namespace {
+
+std::string ShellFolder(int csidl) {
   wchar_t buffer[MAX_PATH];
-  if (FAILED(
-          SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-    return {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
   return Narrow(buffer);
+}
+
+}  // namespace
+
+std::string Win32SystemInfo::ShellDesktopFolder() const {
+  return ShellFolder(CSIDL_DESKTOPDIRECTORY);
+}
+
+std::string Win32SystemInfo::CommonDesktopFolder() const {
+  return ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
 }
 
 }  // namespace ov

@@ -11,6 +11,7 @@ class Win32SystemInfo : public SystemInfo {
   std::string SystemDriveValue() const override;
   OsVersion Version() const override;
   std::string ShellDesktopFolder() const override;
+  std::string CommonDesktopFolder() const override;
 };
 
 }  // namespace ov

@@ -2,17 +2,27 @@
 
 namespace ov::test {
 
-std::string FakeDownloader::Download(const std::string& url, const std::string& folder,
-                                     const std::string& name) {
+DownloadResult FakeDownloader::Download(const std::string& url, const std::string& folder,
+                                        const std::string& name) {
   Requests.push_back({url, folder, name});
   paused_ = false;
-  if (!RaisedError.empty()) return RaisedError;
+  if (!RaisedError.empty()) {
+    DownloadResult raised = DownloadResult::Failure(DownloadCause::Other);
+    raised.Detail = RaisedError;
+    return raised;
+  }
   const std::string part = folder + name + ".part";
   const auto body = Served.find(url);
   const std::string bytes = body == Served.end() ? std::string("partial") : body->second;
   files_.Put(part, bytes.substr(0, bytes.size() / 2));
   if (DuringTransfer) DuringTransfer();
-  if (paused_ || body == Served.end()) return {};  // the ".part" stays for a later resume
+  if (paused_) return DownloadResult::Pause();  // the ".part" stays for a later resume
+  if (auto failures = Failures.find(url); failures != Failures.end() && !failures->second.empty()) {
+    const DownloadResult failure = failures->second.front();
+    failures->second.erase(failures->second.begin());
+    return failure;
+  }
+  if (body == Served.end()) return DownloadResult::Failure(DownloadCause::ConnectionCut);
   files_.Files.erase(part);
   files_.Put(folder + name, bytes);
   return {};

@@ -15,12 +15,14 @@ namespace ov::test {
 class FakeDownloader : public FileDownloader {
  public:
   explicit FakeDownloader(FakeFileSystem& files) : files_(files) {}
-  std::string Download(const std::string& url, const std::string& folder,
-                       const std::string& name) override;
+  DownloadResult Download(const std::string& url, const std::string& folder,
+                          const std::string& name) override;
   void Pause() override { paused_ = true; }
 
   std::map<std::string, std::string> Served;  // url -> body
   std::string RaisedError;                    // returned as the component's error when set
+  // Failures handed out in turn for an address before it is served (cut, 404, ...).
+  std::map<std::string, std::vector<DownloadResult>> Failures;
   std::function<void()> DuringTransfer;       // runs in the middle of each transfer
   struct Request {
     std::string Url, Folder, Name;

@@ -36,6 +36,7 @@ bool FakeFileSystem::DuplicateFile(const std::string& from, const std::string& t
   if (!FileExists(from) || UncopyablePaths.count(to) || (!overwrite && FileExists(to)))
     return false;
   Files[to] = Files[from];
+  ++Writes[to];
   return true;
 }
 
@@ -43,12 +44,31 @@ int FakeFileSystem::WriteFile(const std::string& path, const std::string& bytes)
   if (auto error = WriteErrors.find(path); error != WriteErrors.end()) return error->second;
   if (!DirectoryExists(ParentFolder(path))) return 3;
   Files[path] = bytes;
+  ++Writes[path];
   return 0;
 }
 
 void FakeFileSystem::Put(const std::string& path, const std::string& bytes) {
   CreateDirectories(ParentFolder(path));
   Files[path] = bytes;
+  ++Writes[path];
+}
+
+FileMarks FakeFileSystem::MarkFiles(const std::string& folder) const {
+  FileMarks marks;
+  for (const auto& [path, bytes] : Files) {
+    if (path.rfind(folder, 0) != 0) continue;
+    const auto count = Writes.find(path);
+    marks[path] = std::to_string(count == Writes.end() ? 0 : count->second);
+  }
+  return marks;
+}
+
+WriteProblem FakeFileSystem::ProbeWrite(const std::string& path) const {
+  for (const auto& [where, problem] : Problems) {
+    if (path.rfind(where, 0) == 0) return problem;
+  }
+  return WriteProblem::None;
 }
 
 std::string FakeFileSystem::Content(const std::string& path) const {
@@ -109,18 +129,20 @@ std::optional<std::vector<std::string>> FakeServiceList::ServiceNames(const std:
   return Names;
 }
 
-bool FakeShellRunner::RunAndWait(const std::string& file, const std::string& working_dir,
-                                 const std::function<void()>& pump) {
-  if (Unstartable.count(file)) return false;
+RunResult FakeShellRunner::RunAndWait(const std::string& file, const std::string& working_dir,
+                                      const std::function<void()>& pump) {
+  if (Unstartable.count(file)) return {};
   Runs.push_back({file, working_dir});
   if (pump) pump();  // the window gets its messages while the program runs
-  if (OnRun) OnRun(file);
-  return true;
+  return {RunResult::Status::Ended, OnRun ? OnRun(file) : 0u};
 }
 
-bool FakeShellRunner::StartHidden(const std::string& file, const std::string& parameters) {
+RunResult FakeShellRunner::RunHiddenAndWait(const std::string& file, const std::string& parameters,
+                                            const std::function<void()>& pump) {
+  if (Unstartable.count(file)) return {};
   Hidden.emplace_back(file, parameters);
-  return true;
+  if (pump) pump();
+  return {RunResult::Status::Ended, OnHidden ? OnHidden(parameters) : 0u};
 }
 
 ShortcutResult FakeShortcutMaker::SaveLink(const std::string& link_path, const std::string& target,
@@ -130,9 +152,13 @@ ShortcutResult FakeShortcutMaker::SaveLink(const std::string& link_path, const s
   return Result;
 }
 
-std::string FakeFirewall::AddGloballyOpenPort(const std::string& name, int port) {
-  Ports.emplace_back(name, port);
-  return Error;
+FirewallResult FakeFirewall::OpenPort(const std::string& name, int port, FirewallScope scope) {
+  if (!Error.empty()) return {FirewallResult::Status::Failed, Error};
+  for (const Port& open : Ports) {
+    if (open.Name == name && open.Number == port) return {FirewallResult::Status::AlreadyOpen, ""};
+  }
+  Ports.push_back({name, port, scope});
+  return {};
 }
 
 std::string FakeIniWriter::WriteString(const std::string& file, const std::string& section,

@@ -22,6 +22,8 @@ class FakeFileSystem : public FileSystem {
   bool DuplicateFile(const std::string& from, const std::string& to, bool overwrite) override;
   int WriteFile(const std::string& path, const std::string& bytes) override;
   std::string TimestampText() const override { return Timestamp; }
+  FileMarks MarkFiles(const std::string& folder) const override;
+  WriteProblem ProbeWrite(const std::string& path) const override;
 
   // Puts a file in place, creating its folder.
   void Put(const std::string& path, const std::string& bytes);
@@ -32,6 +34,8 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, int> WriteErrors;  // path -> I/O error code returned by WriteFile
   std::set<std::string> UncopyablePaths;   // copies to these fail
   std::string Timestamp = "20261210-031500";
+  std::map<std::string, int> Writes;             // path -> how often it was written
+  std::map<std::string, WriteProblem> Problems;  // folder or path -> what ProbeWrite finds
 };
 
 class FakeRegistry : public RegistryReader {
@@ -77,14 +81,18 @@ class FakeShellRunner : public ShellRunner {
   struct Run {
     std::string File, WorkingDir;
   };
-  bool RunAndWait(const std::string& file, const std::string& working_dir,
-                  const std::function<void()>& pump) override;
-  bool StartHidden(const std::string& file, const std::string& parameters) override;
+  RunResult RunAndWait(const std::string& file, const std::string& working_dir,
+                       const std::function<void()>& pump) override;
+  RunResult RunHiddenAndWait(const std::string& file, const std::string& parameters,
+                             const std::function<void()>& pump) override;
 
   std::vector<Run> Runs;
   std::vector<std::pair<std::string, std::string>> Hidden;  // file, parameters
-  std::function<void(const std::string& file)> OnRun;       // what the started program does
-  std::set<std::string> Unstartable;                        // files the shell cannot start
+  // What the started program does; its result is the exit code (0 when not set).
+  std::function<std::uint32_t(const std::string& file)> OnRun;
+  // What a hidden program answers to its parameters (exit 0 when not set).
+  std::function<std::uint32_t(const std::string& parameters)> OnHidden;
+  std::set<std::string> Unstartable;  // files the shell cannot start
 };
 
 class FakeShortcutMaker : public ShortcutMaker {
@@ -100,8 +108,13 @@ class FakeShortcutMaker : public ShortcutMaker {
 
 class FakeFirewall : public Firewall {
  public:
-  std::string AddGloballyOpenPort(const std::string& name, int port) override;
-  std::vector<std::pair<std::string, int>> Ports;
+  FirewallResult OpenPort(const std::string& name, int port, FirewallScope scope) override;
+  struct Port {
+    std::string Name;
+    int Number;
+    FirewallScope Scope;
+  };
+  std::vector<Port> Ports;
   std::string Error;
 };
 
@@ -111,10 +124,12 @@ class FakeSystemInfo : public SystemInfo {
   std::string SystemDriveValue() const override { return SystemDrive; }
   OsVersion Version() const override { return Os; }
   std::string ShellDesktopFolder() const override { return Desktop; }
+  std::string CommonDesktopFolder() const override { return CommonDesktop; }
   std::string Windows = "C:\\Windows";
   std::string SystemDrive = "C:";
   OsVersion Os{2, 10, 0};
   std::string Desktop = "C:\\Users\\cliente\\Desktop";
+  std::string CommonDesktop = "C:\\Users\\Public\\Desktop";
 };
 
 class FakeIniWriter : public IniWriter {

@@ -2,6 +2,7 @@
 // /SILENT, leaves what a real silent setup leaves for the installer to detect: a server folder,
 // the service "FirebirdServerDefaultInstance" and an Uninstall entry. Exit 0 when done, 2 when
 // a switch the installer always passes is missing, 3 when the folder cannot be made.
+// OV_STANDIN_DELAY_MS in the environment makes it take that long, as a real setup does.
 #include <windows.h>
 
 #include <cstdio>
@@ -66,6 +67,8 @@ void RegisterService() {
 
 int main() {
   ov::standin::RecordCall(L"Firebird3.0");
+  wchar_t delay[16] = {};
+  if (GetEnvironmentVariableW(L"OV_STANDIN_DELAY_MS", delay, 16) > 0) Sleep(_wtoi(delay));
   if (!HasSwitch(L"/SILENT") || !HasSwitch(L"/PASSWORD=")) {
     std::fprintf(stderr, "Firebird3.0: expected /SILENT and /PASSWORD=\n");
     return 2;

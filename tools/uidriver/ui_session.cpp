@@ -30,7 +30,8 @@ BOOL CALLBACK MatchBox(HWND window, LPARAM param) {
   GetClassNameW(window, cls, 16);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != search->Process || wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window))
+  if ((search->Process != 0 && process != search->Process) || wcscmp(cls, L"#32770") != 0 ||
+      !IsWindowVisible(window))
     return TRUE;
   search->Found = window;
   return FALSE;
@@ -112,10 +113,45 @@ std::optional<std::string> UiSession::ControlText(int control_id) const {
   return WindowText(control);
 }
 
-std::optional<MessageBoxSeen> UiSession::WaitMessageBox(DWORD timeout_ms) const {
+std::optional<bool> UiSession::ControlEnabled(int control_id) const {
+  HWND control = FindControl(control_id);
+  if (!control) return std::nullopt;
+  return IsWindowEnabled(control) != FALSE;
+}
+
+std::optional<POINT> UiSession::ControlCentre(int control_id) const {
+  if (control_id == 0) {  // the title bar: halfway across, just above the client area
+    RECT frame, client;
+    POINT origin{0, 0};
+    if (!GetWindowRect(window_, &frame) || !GetClientRect(window_, &client) ||
+        !ClientToScreen(window_, &origin))
+      return std::nullopt;
+    return POINT{(frame.left + frame.right) / 2, (frame.top + origin.y) / 2};
+  }
+  HWND control = FindControl(control_id);
+  RECT box;
+  if (!control || !GetWindowRect(control, &box)) return std::nullopt;
+  return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+DWORD UiSession::LongestAnswer(DWORD duration_ms) const {
+  DWORD longest = 0;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < duration_ms && IsWindow(window_)) {
+    const DWORD sent = GetTickCount();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+    const DWORD took = GetTickCount() - sent;
+    if (took > longest) longest = took;
+    Sleep(20);
+  }
+  return longest;
+}
+
+std::optional<MessageBoxSeen> UiSession::WaitMessageBox(DWORD timeout_ms, bool any_process) const {
   const DWORD start = GetTickCount();
   do {
-    BoxSearch search{process_, nullptr};
+    BoxSearch search{any_process ? 0 : process_, nullptr};
     EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
     if (search.Found) {
       Sleep(300);  // let the box finish laying out before it is read and answered

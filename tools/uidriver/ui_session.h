@@ -24,8 +24,17 @@ class UiSession {
   // Posts a click to the control with this id anywhere below the window.
   bool Click(int control_id) const;
   std::optional<std::string> ControlText(int control_id) const;
-  // A message box of the installer's process (class #32770), waiting up to `timeout_ms`.
-  std::optional<MessageBoxSeen> WaitMessageBox(DWORD timeout_ms) const;
+  std::optional<bool> ControlEnabled(int control_id) const;
+  // The control's centre in screen coordinates (for a click with the real mouse); id 0: a point
+  // in the window's title bar.
+  std::optional<POINT> ControlCentre(int control_id) const;
+  // Sends the window an empty message every 20 ms for `duration_ms` and returns the longest
+  // time it took to be handled (a message loop that is stuck shows here).
+  DWORD LongestAnswer(DWORD duration_ms) const;
+  // A message box of the installer's process (class #32770), or of any process when
+  // `any_process` (a second copy of the installer that shows a box and no window), waiting up
+  // to `timeout_ms`.
+  std::optional<MessageBoxSeen> WaitMessageBox(DWORD timeout_ms, bool any_process = false) const;
   // Presses the button with this id (IDOK, IDYES, IDNO) in a message box.
   static bool Press(const MessageBoxSeen& box, int button_id);
   bool Found() const { return window_ != nullptr; }

@@ -6,8 +6,14 @@
 //   box <seconds> ok|yes|no|none <text>  wait for a message box, print it, check that its text
 //                                        contains <text> ("-": any text), press the button
 //                                        (none: leave the box open)
+//   anybox <seconds> ok|yes|no|none <text>  the same for a box of any process; needs no window
 //   waitlog <control id> <seconds> <text>  wait until the control's text contains <text>
 //   text <control id>                    print the control's text (status bar: its panel)
+//   enabled <control id>                 print whether the control is enabled
+//   where <control id>                   print the control's centre on the screen: "where: x y"
+//                                        (id 0: a point in the title bar)
+//   responsive <seconds> <max ms>        for that long, check that the window handles a message
+//                                        within <max ms> every time; print the longest wait
 //   gone <seconds>                       wait until the window no longer exists
 //   sleep <milliseconds>
 #include <windows.h>
@@ -39,12 +45,13 @@ bool Fail(const std::string& why) {
   return false;
 }
 
-bool AnswerBox(const UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
+bool AnswerBox(const UiSession& ui, const std::vector<std::string>& a, std::size_t& i,
+               bool any_process) {
   const DWORD timeout = Seconds(a.at(i + 1));
   const std::string answer = a.at(i + 2);
   const std::string wanted = a.at(i + 3) == "-" ? "" : a.at(i + 3);
   i += 3;
-  const auto box = ui.WaitMessageBox(timeout);
+  const auto box = ui.WaitMessageBox(timeout, any_process);
   if (!box) return Fail("no message box within " + a.at(i - 2) + " s");
   Say("box: [" + box->Caption + "] " + box->Text);
   if (!wanted.empty() && box->Text.find(wanted) == std::string::npos)
@@ -84,6 +91,7 @@ bool RunVerb(UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
     Say("window: " + a[i - 1]);
     return true;
   }
+  if (verb == "anybox") return AnswerBox(ui, a, i, true);
   if (!ui.Found()) return Fail(verb + " before a window was found");
   if (verb == "click") {
     const int id = std::atoi(a.at(++i).c_str());
@@ -91,7 +99,7 @@ bool RunVerb(UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
     Say("clicked: " + a[i]);
     return true;
   }
-  if (verb == "box") return AnswerBox(ui, a, i);
+  if (verb == "box") return AnswerBox(ui, a, i, false);
   if (verb == "waitlog") {
     i += 3;
     return WaitLog(ui, std::atoi(a.at(i - 2).c_str()), Seconds(a.at(i - 1)), a.at(i));
@@ -100,6 +108,27 @@ bool RunVerb(UiSession& ui, const std::vector<std::string>& a, std::size_t& i) {
     const auto text = ui.ControlText(std::atoi(a.at(++i).c_str()));
     if (!text) return Fail("no control " + a[i]);
     Say("text " + a[i] + ": " + *text);
+    return true;
+  }
+  if (verb == "enabled") {
+    const auto enabled = ui.ControlEnabled(std::atoi(a.at(++i).c_str()));
+    if (!enabled) return Fail("no control " + a[i]);
+    Say("enabled " + a[i] + ": " + (*enabled ? "yes" : "no"));
+    return true;
+  }
+  if (verb == "where") {
+    const auto centre = ui.ControlCentre(std::atoi(a.at(++i).c_str()));
+    if (!centre) return Fail("no control " + a[i]);
+    Say("where: " + std::to_string(centre->x) + " " + std::to_string(centre->y));
+    return true;
+  }
+  if (verb == "responsive") {
+    const DWORD longest = ui.LongestAnswer(Seconds(a.at(i + 1)));
+    const DWORD limit = static_cast<DWORD>(std::atoi(a.at(i + 2).c_str()));
+    i += 2;
+    Say("longest answer: " + std::to_string(longest) + " ms");
+    if (longest > limit)
+      return Fail("the window took " + std::to_string(longest) + " ms to answer");
     return true;
   }
   if (verb == "gone") {

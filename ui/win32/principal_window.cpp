@@ -341,6 +341,27 @@ LRESULT PrincipalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The window is destroyed only after the message loop has returned.
       RunSafely(events_.Close);
       return 0;
+    // The system moves a window by its title bar in a modal loop of its own, which would hold a
+    // download waiting in the socket's heartbeat until the mouse is let go. The window follows
+    // the mouse itself instead, and every message keeps flowing through the installer's pump.
+    case WM_NCLBUTTONDOWN:
+      if (wparam != HTCAPTION) break;
+      BeginCaptionDrag(PointOf(lparam));
+      return 0;
+    case WM_MOUSEMOVE: {
+      if (!dragging_) break;
+      POINT cursor = PointOf(lparam);
+      ClientToScreen(hwnd_, &cursor);
+      FollowCaptionDrag(cursor);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (!dragging_) break;
+      ReleaseCapture();  // ends the drag through WM_CAPTURECHANGED
+      return 0;
+    case WM_CAPTURECHANGED:
+      dragging_ = false;
+      break;
     case kWmDpiChanged: {
       ApplyDpi(LOWORD(wparam));
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -353,6 +374,22 @@ LRESULT PrincipalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
   }
   return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+// The positions come with the messages: by the time a message is handled the mouse may have
+// moved on already.
+void PrincipalWindow::BeginCaptionDrag(POINT cursor) {
+  RECT frame;
+  if (!GetWindowRect(hwnd_, &frame)) return;
+  SetForegroundWindow(hwnd_);
+  drag_offset_ = {cursor.x - frame.left, cursor.y - frame.top};
+  SetCapture(hwnd_);
+  dragging_ = true;
+}
+
+void PrincipalWindow::FollowCaptionDrag(POINT cursor) {
+  SetWindowPos(hwnd_, nullptr, cursor.x - drag_offset_.x, cursor.y - drag_offset_.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT PrincipalWindow::OnColour(HDC dc, HWND child) {
@@ -454,6 +491,8 @@ int PrincipalWindow::RunMessageLoop() {
       DispatchMessageW(&msg);
     }
   }
+  // The user asked for the end: the window goes now, whatever the clean-up after it takes.
+  ShowWindow(hwnd_, SW_HIDE);
   return static_cast<int>(msg.wParam);
 }
 
@@ -540,6 +579,10 @@ void PrincipalWindow::ProcessMessages() {
     }
   }
   if (quit) PostQuitMessage(static_cast<int>(exit_code));
+}
+
+void PrincipalWindow::WaitForMessages(int milliseconds) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT);
 }
 
 void PrincipalWindow::EndApplication() { PostQuitMessage(0); }

@@ -72,6 +72,7 @@ class PrincipalWindow : public InstallerView {
   bool AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) override;
   void ShowError(const std::string& caption, const std::string& text) override;
   void ProcessMessages() override;
+  void WaitForMessages(int milliseconds) override;
   void EndApplication() override;
   void OpenUrl(const std::string& url) override;
 
@@ -106,6 +107,12 @@ class PrincipalWindow : public InstallerView {
   void OnCommand(int id, int code);
   void OnDrawItem(const DRAWITEMSTRUCT& item);
   void RunSafely(const std::function<void()>& handler);
+  // Dragging by the title bar without the system's modal move loop (see Handle).
+  void BeginCaptionDrag(POINT cursor);   // screen coordinates
+  void FollowCaptionDrag(POINT cursor);  // screen coordinates
+  static POINT PointOf(LPARAM lparam) {
+    return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  }
   HBRUSH PanelBrush(Control control);
 
   HWND hwnd_ = nullptr;
@@ -119,6 +126,8 @@ class PrincipalWindow : public InstallerView {
   std::map<Control, std::pair<COLORREF, GdiBrush>> panel_colours_;
   Events events_;
   std::string error_caption_ = "Instalador";
+  bool dragging_ = false;
+  POINT drag_offset_{};  // cursor position within the window when the drag began
 };
 
 }  // namespace ov::win32

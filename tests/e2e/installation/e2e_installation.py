@@ -25,6 +25,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scripted_site import ScriptedSite  # noqa: E402
+
 WINDOW = ["window", "TFPrincipal", "Instalador", "60"]
 ID_CANCELAR, ID_INSTALAR, ID_STATUS, ID_LOG, ID_ACEITO = 1000, 1001, 1002, 1004, 1101
 INSTALL_DIR = "Ovilar_Conserto"          # edition 3
@@ -65,10 +68,14 @@ class Scenario:
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEARCH="win32", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n", HOME=self.dir)
         self.nginx = None
+        self.site = None
+        self.mounted = None
         self.installer = None
         self.keep_prefix = False
         self.port = sample_site_port(build)
         self.install = os.path.join(self.prefix, "drive_c", INSTALL_DIR)
+        self.common_desktop = os.path.join(self.prefix, "drive_c", "users", "Public", "Desktop")
+        self.user_desktop = os.path.join(self.prefix, "drive_c", "users", "root", "Desktop")
 
     # ---- the machine -------------------------------------------------------------------
     def make_prefix(self):
@@ -154,6 +161,17 @@ class Scenario:
                 time.sleep(0.1)
         raise Failure("nginx did not start on port %d" % self.port)
 
+    def start_scripted_site(self, silent=False, cuts=None):
+        """The sample site served by a loopback server of this process that stages faults."""
+        self.site = ScriptedSite(os.path.join(self.dir, "site"), self.port, silent, cuts)
+        return self.site
+
+    def mount_small_disk(self, folder, kib):
+        """A small disk of its own for `folder` (a tmpfs of `kib` KiB): it fills up."""
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % kib, "tmpfs", folder], check=True)
+        self.mounted = folder
+
     def stop_nginx(self):
         if self.nginx and self.nginx.poll() is None:
             self.nginx.send_signal(signal.SIGTERM)
@@ -209,6 +227,8 @@ class Scenario:
 
     def close(self):
         self.stop_nginx()
+        if self.site:
+            self.site.stop()
         subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if self.installer:
@@ -216,10 +236,17 @@ class Scenario:
                 self.installer.wait(10)
             except subprocess.TimeoutExpired:
                 self.installer.kill()
+        if self.mounted:
+            subprocess.run(["umount", "-l", self.mounted])
 
     # ---- what an installation leaves ---------------------------------------------------
     def installed(self, relative):
         return os.path.join(self.install, relative.replace("\\", "/"))
+
+    def firewall_rules(self):
+        """The inbound rules the netsh stand-in holds, one line each."""
+        path = os.path.join(self.prefix, "drive_c", "windows", "system32", "firewall-rules.txt")
+        return read_text(path).splitlines() if os.path.exists(path) else []
 
     def calls(self, folder):
         path = os.path.join(folder, "stand-in-calls.log")
@@ -232,21 +259,23 @@ def template_prefix(build, source):
     os.makedirs(os.path.dirname(template), exist_ok=True)
     with open(template + ".e2e-lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.exists(os.path.join(template, ".ov-e2e-ready")):
+        if not os.path.exists(os.path.join(template, ".ov-e2e-ready-3")):
             shutil.rmtree(template, ignore_errors=True)
             env = dict(os.environ, OV_WINEPREFIX=template, WINEPREFIX=template, WINEARCH="win32",
                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
             subprocess.run([os.path.join(source, "cmake", "wine-prefix.sh")], env=env, check=True,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            # Xvfb has no window manager: Wine must not wait for one when a window goes away.
             for args in ([r"HKCU\Software\Wine", "/v", "Version", "/d", "win7", "/f"],
-                         [r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"]):
+                         [r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
+                         [r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"]):
                 subprocess.run(["wine", "reg", "add", *args], env=env, check=True,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-k"], env=env)
             subprocess.run(["wineserver", "-w"], env=env)
             shutil.copyfile(os.path.join(build, "tools", "netsh_standin", "netsh.exe"),
                             os.path.join(template, "drive_c", "windows", "system32", "netsh.exe"))
-            open(os.path.join(template, ".ov-e2e-ready"), "w").close()
+            open(os.path.join(template, ".ov-e2e-ready-3"), "w").close()
     return template
 
 
@@ -322,12 +351,16 @@ def check_complete_install(s, log, pack):
     rar = s.calls(s.install)
     check('"C:\\Ovilar_Conserto\\executavel.rar"  "C:\\Ovilar_Conserto\\" /y' in rar,
           "RAR.exe got the extraction command line")
-    desktop = os.path.join(s.prefix, "drive_c", "users", "root", "Desktop")
     for link in ["Ovilar.exe.lnk", "teamviewer.exe.lnk"]:
-        check(os.path.isfile(os.path.join(desktop, link)), "desktop shortcut " + link)
-    netsh = s.calls(os.path.join(s.prefix, "drive_c", "windows", "system32"))
-    check('advfirewall firewall add rule name = "Firebird" dir = in action = allow protocol = TCP '
-          'localport = 3050' in netsh, "firewall rule for TCP 3050 asked of netsh")
+        check(os.path.isfile(os.path.join(s.common_desktop, link)),
+              "shortcut on the all-users desktop: " + link)
+        check(not os.path.exists(os.path.join(s.user_desktop, link)),
+              "no second copy on the user's desktop: " + link)
+    check(s.firewall_rules() == ['name = Firebird dir = in action = allow protocol = TCP '
+                                 'localport = 3050 remoteip = localsubnet'],
+          "one firewall rule: TCP 3050 from the local subnet")
+    for script in ["instalandoversao.bat", "desinstalandobanco.bat"]:
+        check(not os.path.exists(s.installed(script)), script + " removed after it ran")
     check(SUCCESS in log, "log ends with the success line")
 
 
@@ -345,11 +378,18 @@ def scenario_fresh_then_rerun(s):
           "Firebird setup ran silently with the client task and password")
     check("Desinstalando" not in log, "no uninstall step without an old server")
 
-    # The customer works; then the installer runs again on the same machine.
+    # The customer works; something leaves a RAR.com in the folder (PATHEXT prefers it to
+    # RAR.exe for a bare "RAR"); then the installer runs again on the same machine.
     customer = b"customer invoices since 2019\n"
     with open(s.installed(DATABASE), "wb") as f:
         f.write(customer)
+    shutil.copyfile(os.path.join(s.build, "tools", "netsh_standin", "netsh.exe"),
+                    s.installed("RAR.com"))
+    extractions = s.calls(s.install).count("RAR: ")
     log = rerun_to_success(s, "4-rerun")
+    check(s.calls(s.install).count("RAR: ") >= extractions + 3, "the rerun unpacked with RAR.exe")
+    check("netsh" not in s.calls(s.install), "the planted RAR.com never ran")
+    check(len(s.firewall_rules()) == 1, "the rerun added no second firewall rule")
     check(open(s.installed(DATABASE), "rb").read() == customer, "the customer's database is kept")
     backups = [n for n in os.listdir(s.install) if n.startswith(DATABASE) and n.endswith(".bak")]
     check(len(backups) == 1, "one backup copy of the database was made")
@@ -459,7 +499,219 @@ def scenario_demo(s):
     check_complete_install(s, log, "3.0")
 
 
+def where(s, control):
+    """The control's centre on the screen, for the real mouse."""
+    out = s.ui("where", str(control))
+    x, y = re.search(r"where: (-?\d+) (-?\d+)", out).groups()
+    return x, y
+
+
+def window_visible():
+    """True while an X window titled "Instalador" is shown."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Instalador$"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return bool(found.stdout.strip())
+
+
+def failed_run(s, name, wanted, timeout=120):
+    """The run stops with one error box naming the cause; the window stays open with "Instalar"
+    enabled for another attempt. Keeps a screenshot of the box and the log; returns the log."""
+    out = s.ui("box", str(timeout), "none", wanted)
+    s.shot(name)
+    check(SUCCESS not in out, "no success message")
+    log = s.save_log(name + "-log")
+    out = s.ui("box", "10", "ok", "-", "sleep", "500", "enabled", str(ID_INSTALAR))
+    check("enabled %d: yes" % ID_INSTALAR in out, "Instalar is enabled again after the failure")
+    out = s.ui("box", "2", "ok", "-", expect_ok=False)
+    check("FAILED: no message box" in out, "one error box, not two")
+    return log
+
+
+def cancel_and_end(s):
+    s.ui("click", str(ID_CANCELAR), "gone", "30")
+    s.wait_installer_end()
+
+
+def scenario_silent_server_cancelled(s):
+    """A server that accepts and never answers: the window keeps answering within 250 ms, and a
+    real mouse click on "Cancelar" ends the program within a second, the .part kept."""
+    s.make_prefix()
+    s.make_site()
+    s.start_scripted_site(silent=True)
+    start_and_accept(s)
+    s.ui("waitlog", str(ID_LOG), "30", "Fazendo download Firebird 3.0", "sleep", "500")
+    s.ui("responsive", "4", "250")
+    s.shot("1-silent-server")
+    x, y = where(s, ID_CANCELAR)
+    clicked = time.time()
+    subprocess.run(["xdotool", "mousemove", x, y, "click", "1"], env=s.env, check=True)
+    while window_visible() and time.time() - clicked < 10:
+        time.sleep(0.02)
+    took = time.time() - clicked
+    check(took < 1.0, "the window closed %.2f s after the click on Cancelar" % took)
+    s.wait_installer_end()
+    setup = s.installed("Programas/Firebird3.0.exe")
+    check(os.path.exists(setup + ".part") and not os.path.exists(setup),
+          "the paused download stays a .part file")
+
+
+def scenario_nothing_listens(s):
+    """No server at the address: the cause is named at once, the window stays open."""
+    s.make_prefix()
+    s.make_site()
+    start_and_accept(s)
+    started = time.time()
+    log = failed_run(s, "connection-refused", "recusou a conex", timeout=60)
+    check("Tentando de novo" not in log, "a refused connection is not retried")
+    check(time.time() - started < 30, "the error comes without waiting out any time limit")
+    cancel_and_end(s)
+
+
+def scenario_cut_twice_resumed(s):
+    """The main archive's transfer is cut twice: the installer reconnects by itself, resumes
+    from the .part each time and completes without a rerun."""
+    s.make_prefix()
+    s.make_site(filler_kib=1024)
+    site = s.start_scripted_site(cuts={"executavel.rar": 2})
+    start_and_accept(s)
+    s.ui("waitlog", str(ID_STATUS), "120", "Reconectando")
+    s.shot("1-reconnecting")
+    log = finish_with_success(s, "2-completed")
+    check_complete_install(s, log, "3.0")
+    check("Tentando de novo (1/3)" in log and "Tentando de novo (2/3)" in log,
+          "the log tells each new attempt")
+    digest = lambda p: hashlib.sha256(open(p, "rb").read()).hexdigest()
+    check(digest(s.installed("executavel.rar")) == digest(s.site_file(SUBFOLDER + "executavel.rar")),
+          "the archive pieced together from three transfers equals the served one")
+    asked = [(start, status) for path, start, status in site.requests if path.endswith("executavel.rar")]
+    check(len(asked) == 3 and [st for _, st in asked] == [200, 206, 206] and
+          0 < asked[1][0] < asked[2][0], "each attempt resumed where the last stopped: %s" % asked)
+
+
+def scenario_http_404(s):
+    """A product archive missing on the server: HTTP 404 named at once, not retried."""
+    new_machine(s)
+    os.remove(s.site_file("arquivos.rar"))
+    start_and_accept(s)
+    log = failed_run(s, "http-404", "HTTP 404 Not Found")
+    check("Tentando de novo" not in log, "a 404 is not retried")
+    check(not os.path.exists(s.installed("ConfRede.ini")), "no later step ran")
+    cancel_and_end(s)
+
+
+def scenario_full_disk(s):
+    """The installation folder's disk fills up during a download: the cause is the disk."""
+    if os.geteuid() != 0:
+        print("skipped: mounting a small disk needs root")
+        sys.exit(77)
+    s.make_prefix()
+    s.mount_small_disk(s.install, 400)
+    s.make_site(filler_kib=1024)
+    s.start_nginx()
+    start_and_accept(s)
+    log = failed_run(s, "disk-full", "livre no disco")
+    check("Tentando de novo" not in log, "a full disk is not retried")
+    cancel_and_end(s)
+
+
+def scenario_two_instances(s):
+    """A second copy started while one runs says so and ends without touching anything."""
+    new_machine(s)
+    s.start_installer()
+    s.ui("sleep", "500")
+    exe = os.path.join(s.dir, "Instalador.exe")
+    second = subprocess.Popen(["wine", exe], env=s.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.ui("anybox", "30", "none", "em execu")
+    s.shot("second-instance")
+    s.ui("anybox", "10", "ok", "em execu")
+    check(second.wait(30) == 2, "the second copy ended with its own exit code")
+    check(not os.path.exists(s.install), "the second copy touched nothing")
+    s.ui("enabled", str(ID_CANCELAR))  # the first window is still there
+    accept_and_install(s)
+    log = finish_with_success(s, "first-completes")
+    check_complete_install(s, log, "3.0")
+
+
+def scenario_failing_setup(s):
+    """The server's setup fails (non-zero exit, no service): the run stops there."""
+    new_machine(s)
+    shutil.copyfile(os.path.join(s.build, "tools", "rar_standin", "RAR.exe"),
+                    s.site_file("Firebird3.0.exe"))  # exits 2: not its command line
+    start_and_accept(s)
+    log = failed_run(s, "failing-setup", "o instalador terminou com o c")
+    check("Fazendo download do arquivo RAR.exe" not in log, "no step after the setup ran")
+    check(not os.path.exists(s.installed("instalandoversao.bat")),
+          "the script with the password is gone")
+    services = s.wine("sc", "query", "FirebirdServerDefaultInstance", check_rc=False)
+    check("RUNNING" not in services and "STOPPED" not in services, "no Firebird service")
+    cancel_and_end(s)
+
+
+def scenario_cancelled_during_setup(s):
+    """"Cancelar" while the server's setup runs: the log says the installer waits for it, the
+    setup is never killed, and the program ends as soon as it has finished."""
+    new_machine(s)
+    s.env["OV_STANDIN_DELAY_MS"] = "5000"
+    start_and_accept(s)
+    s.ui("waitlog", str(ID_LOG), "60", "Instalando Firebird 3.0", "click", str(ID_CANCELAR),
+         "waitlog", str(ID_LOG), "5", "aguardando o fim de instalandoversao.bat")
+    s.shot("cancelling")
+    check(window_visible(), "the window waits for the setup")
+    s.ui("gone", "30")
+    s.wait_installer_end()
+    check(os.path.isdir(os.path.join(s.prefix, "drive_c", "Program Files", "Firebird", "Firebird_3_0")),
+          "the setup ran to its end")
+    check(not os.path.exists(s.installed("RAR.exe")), "no step after the setup ran")
+    check(not os.path.exists(s.installed("instalandoversao.bat")), "the script is gone")
+
+
+def scenario_title_bar_held(s):
+    """The user holds the window by its title bar and drags it during a download: the window
+    follows the real mouse and the download goes on meanwhile."""
+    new_machine(s, filler_kib=2048, rate_limit="256k")
+    start_and_accept(s)
+    part = wait_download_started(s, 100000)
+    x, y = where(s, 0)
+    subprocess.run(["xdotool", "mousemove", x, y, "mousedown", "1"], env=s.env, check=True)
+    subprocess.run(["xdotool", "mousemove", str(int(x) + 40), str(int(y) + 30)], env=s.env,
+                   check=True)
+    held_from = os.path.getsize(part)
+    time.sleep(3)
+    held_to = os.path.getsize(part) if os.path.exists(part) else 0
+    s.shot("title-bar-held")
+    subprocess.run(["xdotool", "mouseup", "1"], env=s.env, check=True)
+    moved = where(s, 0)
+    check(held_to - held_from > 200000,
+          "the download went on while the title bar was held (%d bytes)" % (held_to - held_from))
+    check(moved == (str(int(x) + 40), str(int(y) + 30)), "the window followed the mouse")
+    cancel_and_end(s)
+
+
+def scenario_windows10_firewall(s):
+    """Windows 10: the rule goes through the firewall's automation objects, end to end."""
+    s.make_prefix()
+    s.wine("reg", "add", r"HKCU\Software\Wine", "/v", "Version", "/d", "win10", "/f")
+    s.make_site()
+    s.start_nginx()
+    start_and_accept(s)
+    log = finish_with_success(s, "run")
+    check("Aviso" not in log, "the firewall objects took the rule without a warning")
+    check(not s.firewall_rules() and "netsh" not in
+          s.calls(os.path.join(s.prefix, "drive_c", "windows", "system32")), "netsh was not used")
+
+
 SCENARIOS = {
+    "silent_server_cancelled": scenario_silent_server_cancelled,
+    "nothing_listens": scenario_nothing_listens,
+    "cut_twice_resumed": scenario_cut_twice_resumed,
+    "http_404": scenario_http_404,
+    "full_disk": scenario_full_disk,
+    "two_instances": scenario_two_instances,
+    "failing_setup": scenario_failing_setup,
+    "windows10_firewall": scenario_windows10_firewall,
+    "cancelled_during_setup": scenario_cancelled_during_setup,
+    "title_bar_held": scenario_title_bar_held,
     "demo": scenario_demo,
     "fresh_then_rerun": scenario_fresh_then_rerun,
     "server_2_5_kept": scenario_server_2_5_kept,

@@ -156,6 +156,37 @@ TEST_F(PrincipalWindowTest, ControlsHaveTheirIdsParentsPlacesAndTexts) {
   EXPECT_EQ(bar.right, 455);
 }
 
+// The font the system really gave the control (a missing face is silently replaced by another),
+// with its weight.
+std::wstring RealisedFace(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(hwnd, dc);
+  return std::wstring(face) + L" " + std::to_wstring(metrics.tmWeight);
+}
+
+// What the user sees of a one-line label: its text must fit the part of its box that its parent
+// shows (a label may grow, but not past its parent's edge, where it is cut off).
+TEST_F(PrincipalWindowTest, OneLineLabelsShowTheirWholeTextInTahoma) {
+  for (Control c : {Control::Label1, Control::Label2, Control::Label3, Control::Label4,
+                    Control::Label5, Control::Label6, Control::Label7}) {
+    SCOPED_TRACE(ControlId(c));
+    HWND hwnd = Get(c);
+    EXPECT_EQ(RealisedFace(hwnd), L"Tahoma 700");  // bold, all of them
+    const RECT place = PlaceInParent(hwnd);
+    RECT parent;
+    GetClientRect(GetParent(hwnd), &parent);
+    const LONG shown = std::min(place.right, parent.right) - place.left;
+    EXPECT_LE(TextWidth(hwnd), shown) << "text cut off at the right";
+  }
+}
+
 TEST_F(PrincipalWindowTest, StartStateOfTheDemonstrationEdition) {
   EXPECT_TRUE(IsWindowVisible(Get(Control::MMLicencaUsoDemo)));
   EXPECT_FALSE(IsWindowVisible(Get(Control::MMLicencaUsoGratuito)));

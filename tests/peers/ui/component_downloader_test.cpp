@@ -1,9 +1,12 @@
-// The window's download component against a real nginx: the file arrives under its name and the
-// window shows the transfer; a pause from the window leaves the ".part" for a later run.
+// The window's download component against a real nginx and scripted peers: the file arrives
+// under its name and the window shows all of it; a pause from the window leaves the ".part" for
+// a later run; failures come back with their cause; a silent server never stops the window.
 #include "ui/component_downloader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include "../../unit/ui/recording_view.h"
 #include "support/nginx_server.h"
 #include "support/requirements.h"
+#include "support/scripted_peer.h"
 
 namespace ov {
 namespace {
@@ -57,13 +61,14 @@ class ComponentDownloaderTest : public ::testing::Test {
 
 TEST_F(ComponentDownloaderTest, FileArrivesAndTheWindowShowsTheTransfer) {
   ComponentDownloader downloader(form);
-  EXPECT_EQ(downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar"),
-            "");
+  EXPECT_TRUE(downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar")
+                  .Completed());
   EXPECT_EQ(ReadFile(folder / "Banco30.rar"), body);
   EXPECT_FALSE(std::filesystem::exists(folder / "Banco30.rar.part"));
+  // The display ends on the whole file, not one block short.
   EXPECT_EQ(view.progress_max, static_cast<int>(body.size()));
-  EXPECT_GT(view.progress_position, 0);
-  EXPECT_NE(view.status.find(" / 3,072 KB  -  "), std::string::npos) << view.status;
+  EXPECT_EQ(view.progress_position, static_cast<int>(body.size()));
+  EXPECT_EQ(view.status.rfind("3,072 / 3,072 KB  -  ", 0), 0u) << view.status;
   EXPECT_NE(view.status.find(" KB/s  -  "), std::string::npos) << view.status;
   EXPECT_GE(view.pumps, 1) << "the window must get to repaint during the transfer";
 }
@@ -86,9 +91,99 @@ TEST_F(ComponentDownloaderTest, PauseFromTheWindowKeepsThePartAndAStartResumes) 
   EXPECT_EQ(view.status, "Download Pausado...");
 
   view.on_pump = nullptr;
-  EXPECT_EQ(downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar"),
-            "");
+  EXPECT_TRUE(downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/", "Banco30.rar")
+                  .Completed());
   EXPECT_EQ(ReadFile(folder / "Banco30.rar"), body);
+}
+
+TEST_F(ComponentDownloaderTest, SmallFileShowsItsRealSize) {
+  std::ofstream(server->Root() + "/RAR.exe", std::ios::binary) << Pattern(5000);
+  ComponentDownloader downloader(form);
+  EXPECT_TRUE(
+      downloader.Download(server->Url("/RAR.exe"), folder.string() + "/", "RAR.exe").Completed());
+  EXPECT_EQ(view.progress_max, 5000);
+  EXPECT_EQ(view.progress_position, 5000);
+  EXPECT_EQ(view.status.rfind("5 / 5 KB  -  ", 0), 0u) << view.status;
+}
+
+TEST_F(ComponentDownloaderTest, FailuresComeBackWithTheirCause) {
+  ComponentDownloader downloader(form);
+  DownloadResult missing =
+      downloader.Download(server->Url("/naoexiste.rar"), folder.string() + "/", "naoexiste.rar");
+  EXPECT_EQ(missing.State, DownloadResult::Status::Failed);
+  EXPECT_EQ(missing.Cause, DownloadCause::ServerError);
+  EXPECT_EQ(missing.HttpCode, 404);
+  EXPECT_EQ(missing.HttpReason, "Not Found");
+  EXPECT_FALSE(std::filesystem::exists(folder / "naoexiste.rar"));
+
+  int free_port = 0;
+  {
+    testing::ScriptedPeer closed;  // a port that was just free: nothing listens there now
+    free_port = closed.Port();
+  }
+  const DownloadResult refused =
+      downloader.Download("http://127.0.0.1:" + std::to_string(free_port) + "/RAR.exe",
+                          folder.string() + "/", "RAR.exe");
+  EXPECT_EQ(refused.Cause, DownloadCause::ConnectionRefused);
+
+  testing::ScriptedPeer cut;
+  cut.ReceiveUntil("\r\n\r\n")
+      .Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + Pattern(30000))
+      .Reset();
+  cut.Start();
+  const DownloadResult reset = downloader.Download(
+      "http://127.0.0.1:" + cut.PortText() + "/RAR.exe", folder.string() + "/", "RAR.exe");
+  EXPECT_EQ(reset.Cause, DownloadCause::ConnectionCut);
+  EXPECT_TRUE(std::filesystem::exists(folder / "RAR.exe.part"));
+  EXPECT_EQ(view.status.find("KB/s"), std::string::npos)
+      << "speed and time cleared: " << view.status;
+}
+
+// Waits that see no data: the window's messages are handled every few tens of milliseconds
+// throughout, and a pause ("Cancelar") after 1.5 s ends the wait at once.
+class SilentWaitTest : public ComponentDownloaderTest {
+ protected:
+  void PauseDuringTheWait(const std::string& url) {
+    PrincipalSettings settings;  // the real clock this time
+    TFPrincipal real_form{view, settings};
+    ComponentDownloader downloader(real_form);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto last = start;
+    std::chrono::milliseconds longest{0};
+    Clock::time_point paused_at{};
+    view.on_pump = [&] {
+      const auto now = Clock::now();
+      longest =
+          std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+      last = now;
+      if (paused_at == Clock::time_point{} && now - start > std::chrono::milliseconds(1500)) {
+        paused_at = now;
+        downloader.Pause();
+      }
+    };
+    const DownloadResult result = downloader.Download(url, folder.string() + "/", "RAR.exe");
+    const auto ended = Clock::now();
+    EXPECT_EQ(result.State, DownloadResult::Status::Paused);
+    ASSERT_NE(paused_at, Clock::time_point{});
+    EXPECT_LT(longest.count(), 250) << "the window went unanswered for " << longest.count()
+                                    << " ms";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - paused_at).count(),
+              1000);
+  }
+};
+
+TEST_F(SilentWaitTest, ServerThatAcceptsAndSaysNothing) {
+  testing::ScriptedPeer silent;
+  silent.ReceiveUntil("\r\n\r\n").Stall();
+  silent.Start();
+  PauseDuringTheWait("http://127.0.0.1:" + silent.PortText() + "/RAR.exe");
+}
+
+TEST_F(SilentWaitTest, ConnectThatNobodyAnswers) {
+  testing::UnansweredListener unanswered;
+  if (!unanswered.Full()) GTEST_SKIP() << "this system answers every connection attempt";
+  PauseDuringTheWait("http://127.0.0.1:" + unanswered.PortText() + "/RAR.exe");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST(BatchScripts, ExtractionScriptBytesInAnsiWithCrLf) {
   EXPECT_EQ(files.Content("C:\\Ovilar_Conserto\\desc.bat"),
             "@echo Descompactando execut\xE1vel\r\n"
             "@echo off\r\n"
-            "\"C:\\Ovilar_Conserto\\RAR\" x \"C:\\Ovilar_Conserto\\executavel.rar\"  "
+            "\"C:\\Ovilar_Conserto\\RAR.exe\" x \"C:\\Ovilar_Conserto\\executavel.rar\"  "
             "\"C:\\Ovilar_Conserto\\\" /y\r\n"
             "@echo on\r\n");
 }

@@ -40,20 +40,31 @@ struct Installation {
     archives["arquivos.rar"] = {{"teamviewer.exe", "tv"}};
     archives["Banco21.rar"] = {{"DBOVILAR_KOVRA.FDB", "empty 2.1 database"}};
     archives["Banco30.rar"] = {{"DBOVILAR_KOVRA.FDB", "empty 3.0 database"}};
-    platform.Shell.OnRun = [this](const std::string& file) { RunProgram(file); };
+    platform.Shell.OnRun = [this](const std::string& file) { return RunProgram(file); };
   }
 
-  // What RAR.exe does when desc.bat runs: unpack the archive named in the script's command line.
-  void RunProgram(const std::string& file) {
+  // What the scripts' programs do: RAR.exe unpacks the archive named in desc.bat's command line
+  // (exit 3 when it cannot read it, as RAR does), the server's setup registers its service.
+  std::uint32_t RunProgram(const std::string& file) {
     scripts_at_run.push_back(platform.Files.Content(file));
-    if (file != kIp + "desc.bat") return;
+    if (file == kIp + "instalandoversao.bat") {
+      if (setup_exit == 0 && setup_registers_service && platform.Services.Names->empty())
+        ServiceAndUninstallEntry("FirebirdServerDefaultInstance",
+                                 "C:\\Program Files\\Firebird\\Firebird_3_0\\unins000.exe");
+      return setup_exit;
+    }
+    if (file == kIp + "instala.bat") return instala_exit;
+    if (file != kIp + "desc.bat") return 0;
     const std::string command = platform.Files.Content(file);
     const std::size_t open = command.find("x \"") + 3;
     const std::string archive_path = command.substr(open, command.find('"', open) - open);
     const std::string archive = archive_path.substr(archive_path.rfind('\\') + 1);
-    if (!platform.Files.FileExists(kIp + "RAR.exe") || !platform.Files.FileExists(archive_path))
-      return;
+    if (command.find(kIp + "RAR.exe\"") == std::string::npos ||
+        !platform.Files.FileExists(kIp + "RAR.exe") || !platform.Files.FileExists(archive_path))
+      return 3;
+    if (rar_exit != 0) return rar_exit;
     for (const auto& [name, bytes] : archives[archive]) platform.Files.Put(kIp + name, bytes);
+    return 0;
   }
 
   void ServiceAndUninstallEntry(const std::string& service, const std::string& uninstall) {
@@ -80,6 +91,8 @@ struct Installation {
   InstallationWorkflow workflow{context, platform.Bundle(), ui, downloader};
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> archives;
   std::vector<std::string> scripts_at_run;
+  std::uint32_t setup_exit = 0, rar_exit = 0, instala_exit = 0;
+  bool setup_registers_service = true;
 };
 
 class InstallationTest : public ::testing::Test, public Installation {};
@@ -111,11 +124,12 @@ TEST_F(InstallationTest, NoServerInstallsServerAndTheThreeZeroPack) {
   for (const auto& run : platform.Shell.Runs)
     EXPECT_EQ(run.WorkingDir, kIp);  // scripts run in the install folder
   EXPECT_GE(ui.Pumps, 5);
-  EXPECT_TRUE(platform.Files.FileExists(kIp + "instalandoversao.bat"));
+  // No script is left behind: the server script holds the administrator password.
+  EXPECT_FALSE(platform.Files.FileExists(kIp + "instalandoversao.bat"));
   EXPECT_FALSE(platform.Files.FileExists(kIp + "desc.bat"));
   EXPECT_EQ(platform.Files.Content(kDb), "empty 3.0 database");
   EXPECT_EQ(scripts_at_run[3], "@echo Descompactando execut\xE1vel\r\n@echo off\r\n\"" + kIp +
-                                   "RAR\" x \"" + kIp + "Banco30.rar\"  \"" + kIp +
+                                   "RAR.exe\" x \"" + kIp + "Banco30.rar\"  \"" + kIp +
                                    "\" /y\r\n@echo on\r\n");
 
   ASSERT_EQ(platform.Ini.Writes.size(), 1u);
@@ -125,12 +139,14 @@ TEST_F(InstallationTest, NoServerInstallsServerAndTheThreeZeroPack) {
   EXPECT_EQ(platform.Ini.Writes[0].Value, "C:\\Ovilar_Conserto\\DBOVILAR_KOVRA.FDB");
 
   ASSERT_EQ(platform.Shortcuts.Links.size(), 2u);
-  EXPECT_EQ(platform.Shortcuts.Links[0].Path, "C:\\Users\\cliente\\Desktop\\Ovilar.exe.lnk");
+  EXPECT_EQ(platform.Shortcuts.Links[0].Path, "C:\\Users\\Public\\Desktop\\Ovilar.exe.lnk");
   EXPECT_EQ(platform.Shortcuts.Links[0].Target, kIp + "Ovilar.exe");
   EXPECT_EQ(platform.Shortcuts.Links[0].WorkingDir, kIp);
-  EXPECT_EQ(platform.Shortcuts.Links[1].Path, "C:\\Users\\cliente\\Desktop\\teamviewer.exe.lnk");
-  EXPECT_EQ(platform.FirewallRules.Ports,
-            (std::vector<std::pair<std::string, int>>{{"Firebird", 3050}}));
+  EXPECT_EQ(platform.Shortcuts.Links[1].Path, "C:\\Users\\Public\\Desktop\\teamviewer.exe.lnk");
+  ASSERT_EQ(platform.FirewallRules.Ports.size(), 1u);
+  EXPECT_EQ(platform.FirewallRules.Ports[0].Name, "Firebird");
+  EXPECT_EQ(platform.FirewallRules.Ports[0].Number, 3050);
+  EXPECT_EQ(platform.FirewallRules.Ports[0].Scope, FirewallScope::LocalSubnet);
   EXPECT_TRUE(platform.Shell.Hidden.empty());
 }
 
@@ -150,16 +166,20 @@ TEST_F(InstallationTest, OldServerOneFiveAnsweredYesYesUninstallsFirst) {
                         "Criando atalhos", "Adicionando permiss\u00e3o do Firewall", kSuccess}));
   EXPECT_EQ(RunFiles().front(), "desinstalandobanco.bat");
   EXPECT_EQ(
-      platform.Files.Content(kIp + "desinstalandobanco.bat"),
+      scripts_at_run[0],
       "@echo Desinstalando a versao antiga\r\n@echo off\r\n"
       "C:\\Program Files\\Firebird\\Firebird_1_5\\unins000.exe /SP /SILENT /CLEAN\r\n@echo on\r\n");
-  EXPECT_EQ(platform.Files.Content(kIp + "instalandoversao.bat"),
+  EXPECT_FALSE(platform.Files.FileExists(kIp + "desinstalandobanco.bat"));
+  EXPECT_EQ(scripts_at_run[1],
             "@echo Instalando a versao 3.0\r\n@echo off\r\n\"" + kIp +
                 "Programas\\Firebird3.0.exe\" /SP- /SILENT /MERGETASKS=\"CopyFbClientAsGds32Task\" "
                 "/PASSWORD=pinebrook\r\n@echo on\r\n");
   EXPECT_TRUE(platform.FirewallRules.Ports.empty());
-  ASSERT_EQ(platform.Shell.Hidden.size(), 1u);
-  EXPECT_EQ(platform.Shell.Hidden[0].first, "netsh.exe");
+  ASSERT_EQ(platform.Shell.Hidden.size(), 2u);
+  EXPECT_EQ(platform.Shell.Hidden[1].first, "netsh.exe");
+  EXPECT_EQ(platform.Shell.Hidden[1].second,
+            "advfirewall firewall add rule name = \"Firebird\" dir = in action = allow protocol = "
+            "TCP localport = 3050 remoteip = localsubnet");
 }
 
 TEST_F(InstallationTest, TwoFiveAnsweredNoKeepsTheServerAndFetchesTheTwoOnePack) {
@@ -216,29 +236,35 @@ TEST_F(InstallationTest, FailedStepsStopTheRunAndAreReported) {
     std::string LogPart;
   };
   const std::vector<Case> cases = {
-      {"download cut off",
+      {"download cut off four times",
        [](Installation& t) { t.downloader.Served.erase(kBase + "arquivos.rar"); },
-       "o arquivo " + kIp + "arquivos.rar n\u00e3o foi recebido por completo"},
+       "Falha no download de arquivos.rar (" + kBase +
+           "arquivos.rar): a conex\u00e3o foi interrompida antes do fim do arquivo."},
       {"component error",
        [](Installation& t) { t.downloader.RaisedError = "Erro ao criar arquivo"; },
-       "Falha no download de " + kBase + "Firebird3.0.exe: Erro ao criar arquivo"},
+       "Falha no download de Firebird3.0.exe (" + kBase +
+           "Firebird3.0.exe): Erro ao criar arquivo"},
       {"no main program",
        [](Installation& t) {
          t.archives["executavel.rar"].erase(t.archives["executavel.rar"].begin());
        },
        "O arquivo " + kIp +
-           "Ovilar.exe n\u00e3o foi encontrado ap\u00f3s descompactar executavel.rar."},
+           "Ovilar.exe n\u00e3o foi encontrado ap\u00f3s descompactar os arquivos do sistema."},
       {"no database", [](Installation& t) { t.archives["Banco30.rar"].clear(); },
-       "O arquivo " + kDb + " n\u00e3o foi encontrado ap\u00f3s descompactar Banco30.rar."},
+       "Falha ao descompactar Banco30.rar: nenhum arquivo foi extra\u00eddo."},
+      {"RAR fails", [](Installation& t) { t.rar_exit = 7; },
+       "Falha ao descompactar executavel.rar: RAR.exe terminou com o c\u00f3digo 7."},
+      {"server setup fails", [](Installation& t) { t.setup_exit = 2; },
+       "Falha na instala\u00e7\u00e3o do Firebird 3.0 (" + kIp +
+           "Programas\\Firebird3.0.exe): o instalador terminou com o c\u00f3digo 2."},
+      {"server setup leaves no service", [](Installation& t) { t.setup_registers_service = false; },
+       "o servi\u00e7o do Firebird n\u00e3o existe ap\u00f3s a instala\u00e7\u00e3o."},
       {"script not writable",
        [](Installation& t) { t.platform.Files.WriteErrors[kIp + "desc.bat"] = 5; },
        "Falha ao gravar o arquivo " + kIp + "desc.bat: File access denied"},
       {"ini not writable",
        [](Installation& t) { t.platform.Ini.Error = "Unable to write to " + kIp + "ConfRede.ini"; },
        "Unable to write to " + kIp + "ConfRede.ini"},
-      {"firewall refused",
-       [](Installation& t) { t.platform.FirewallRules.Error = "Add: acesso negado"; },
-       "Add: acesso negado"},
       {"shortcut object",
        [](Installation& t) {
          t.platform.Shortcuts.Result = {ShortcutResult::Status::ObjectFailed,
@@ -265,9 +291,9 @@ TEST_F(InstallationTest, FailedStepsStopTheRunAndAreReported) {
 TEST_F(InstallationTest, LaterStepsDoNotRunAfterAFailureAndARerunCompletes) {
   downloader.Served.erase(kBase + "Ovilar.Conserto/executavel.rar");
   EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Failed);
-  EXPECT_EQ(ui.Log.back(), "Falha no download de " + kBase +
-                               "Ovilar.Conserto/executavel.rar: o arquivo " + kIp +
-                               "executavel.rar n\u00e3o foi recebido por completo.");
+  EXPECT_EQ(ui.Log.back(), "Falha no download de executavel.rar (" + kBase +
+                               "Ovilar.Conserto/executavel.rar): a conex\u00e3o foi interrompida "
+                               "antes do fim do arquivo.");
   EXPECT_TRUE(platform.Files.FileExists(kIp + "executavel.rar.part"));
   EXPECT_TRUE(platform.Ini.Writes.empty());
   EXPECT_TRUE(platform.Shortcuts.Links.empty());
@@ -323,14 +349,19 @@ TEST_F(InstallationTest, CancelDuringAScriptStopsAfterThatStepAndEndsAtTheTop) {
     }
   };
   int end_calls_inside = 0;
-  platform.Shell.OnRun = [&](const std::string&) { end_calls_inside += ui.EndRequests; };
+  platform.Shell.OnRun = [&](const std::string&) {
+    end_calls_inside += ui.EndRequests;
+    platform.Services.Names = std::vector<std::string>{"FirebirdServerDefaultInstance"};
+    return 0u;
+  };
   EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Cancelled);
   running_at_end = workflow.IsRunning();
   EXPECT_FALSE(running_at_end);
   EXPECT_EQ(end_calls_inside, 0);
   EXPECT_EQ(ui.EndRequests, 1);
   EXPECT_EQ(ui.Log.back(), "Instala\u00e7\u00e3o interrompida a pedido do usu\u00e1rio.");
-  EXPECT_EQ(ui.Log[ui.Log.size() - 2], "Instalando Firebird 3.0");  // the running step finished
+  EXPECT_EQ(ui.Log[ui.Log.size() - 3], "Instalando Firebird 3.0");  // the running step finished
+  EXPECT_EQ(ui.Log[ui.Log.size() - 2], "Cancelando\u2026 aguardando o fim de instalandoversao.bat");
   EXPECT_EQ(RunFiles(), std::vector<std::string>{"instalandoversao.bat"});
   EXPECT_FALSE(Contains(ui.Log, kSuccess));
 }
@@ -356,11 +387,156 @@ TEST_F(InstallationTest, CancelDuringADownloadPausesItAndARerunResumes) {
 
 TEST_F(InstallationTest, CancelWhenIdleEndsAtOnce) { EXPECT_TRUE(workflow.RequestCancel()); }
 
-TEST_F(InstallationTest, UnstartableScriptIsLoggedAndMissingProgramStopsTheRun) {
+TEST_F(InstallationTest, UnstartableExtractionScriptStopsTheRun) {
   platform.Shell.Unstartable.insert(kIp + "desc.bat");
   EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Failed);
-  EXPECT_TRUE(Contains(ui.Log, "N\u00e3o foi poss\u00edvel executar " + kIp + "desc.bat"));
-  EXPECT_TRUE(AnyContains(ui.Log, "Ovilar.exe n\u00e3o foi encontrado"));
+  EXPECT_EQ(ui.Log.back(),
+            "Falha ao descompactar executavel.rar: n\u00e3o foi poss\u00edvel executar " + kIp +
+                "desc.bat.");
+  EXPECT_TRUE(platform.Ini.Writes.empty());
+}
+
+// Files an earlier run left in the folder must not pass for an extraction that wrote nothing.
+TEST_F(InstallationTest, RerunWhoseExtractionWritesNothingFailsDespiteEarlierFiles) {
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  platform.Shell.OnRun = [this](const std::string& file) {
+    return file == kIp + "desc.bat" ? 0u : RunProgram(file);  // "succeeds", unpacks nothing
+  };
+  test::RecordingUi rerun_ui;
+  InstallationWorkflow rerun{context, platform.Bundle(), rerun_ui, downloader};
+  EXPECT_EQ(rerun.BtnInstalarClick(), InstallOutcome::Failed);
+  EXPECT_EQ(rerun_ui.Log.back(),
+            "Falha ao descompactar executavel.rar: nenhum arquivo foi extra\u00eddo.");
+  EXPECT_FALSE(Contains(rerun_ui.Log, kSuccess));
+  EXPECT_EQ(rerun_ui.Errors.size(), 1u);
+}
+
+TEST_F(InstallationTest, ProductFilesMayComeFromAnyProductArchive) {
+  archives["executavel.rar"] = {{"instala.bat", "regsvr32 ..."}};
+  archives["arquivos.rar"] = {{"teamviewer.exe", "tv"}, {"Ovilar.exe", "program"}};
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  EXPECT_EQ(ui.Log.back(), kSuccess);
+}
+
+// The product's registration script and the firewall rule do not decide whether the program
+// works on this computer: their failures are warnings and the final message says so.
+TEST_F(InstallationTest, RegistrationAndFirewallFailuresAreWarnings) {
+  instala_exit = 1;
+  platform.FirewallRules.Error = "GloballyOpenPorts.Add: 0x80070005";
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  EXPECT_TRUE(Contains(
+      ui.Log, "Aviso: o registro das DLLs falhou (instala.bat terminou com o c\u00f3digo 1)."));
+  EXPECT_TRUE(Contains(ui.Log,
+                       "Aviso: n\u00e3o foi poss\u00edvel liberar a porta 3050 no Firewall "
+                       "(GloballyOpenPorts.Add: 0x80070005)."));
+  const std::string warned =
+      "Instala\u00e7\u00e3o conclu\u00edda com avisos. Veja as linhas \"Aviso\" no registro acima.";
+  EXPECT_EQ(ui.Log.back(), warned);
+  EXPECT_EQ(ui.Information.back(), warned);
+  EXPECT_FALSE(Contains(ui.Log, kSuccess));
+  EXPECT_TRUE(ui.Errors.empty());
+  EXPECT_EQ(ui.EndRequests, 1);
+}
+
+TEST_F(InstallationTest, RerunAddsNoSecondFirewallRuleAndScopeFollowsTheSetting) {
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  workflow.SetFirewallScope(FirewallScope::Any);
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  ASSERT_EQ(platform.FirewallRules.Ports.size(), 1u);
+  EXPECT_TRUE(Contains(ui.Log, "A porta 3050 j\u00e1 estava liberada no Firewall."));
+
+  Installation other;
+  other.workflow.SetFirewallScope(FirewallScope::Any);
+  EXPECT_EQ(other.workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  ASSERT_EQ(other.platform.FirewallRules.Ports.size(), 1u);
+  EXPECT_EQ(other.platform.FirewallRules.Ports[0].Scope, FirewallScope::Any);
+}
+
+TEST_F(InstallationTest, CutDownloadsResumeByThemselvesWithGrowingPauses) {
+  const std::string url = kBase + "Ovilar.Conserto/executavel.rar";
+  downloader.Failures[url] = {DownloadResult::Failure(DownloadCause::ConnectionCut),
+                              DownloadResult::Failure(DownloadCause::TimedOut)};
+  downloader.Failures[url][1].Seconds = 90;
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  EXPECT_EQ(std::count_if(downloader.Requests.begin(), downloader.Requests.end(),
+                          [&](const auto& r) { return r.Url == url; }),
+            3);
+  EXPECT_EQ(ui.Status,
+            (std::vector<std::string>{"Reconectando (1/3)\u2026", "Reconectando (2/3)\u2026"}));
+  EXPECT_EQ(ui.Waits, (std::vector<int>{1000, 2000}));
+  EXPECT_TRUE(Contains(ui.Log,
+                       "Download de executavel.rar interrompido: o servidor srv.test "
+                       "n\u00e3o respondeu em 90 segundos. Tentando de novo (2/3)."));
+  EXPECT_EQ(platform.Files.Content(kIp + "executavel.rar"),
+            "body of Ovilar.Conserto/executavel.rar");
+  EXPECT_EQ(ui.Log.back(), kSuccess);
+}
+
+// What retrying cannot cure stops at once, with the cause in plain words.
+TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
+  const std::string url = kBase + "RAR.exe";
+  auto server = DownloadResult::Failure(DownloadCause::ServerError);
+  server.HttpCode = 404;
+  server.HttpReason = "Not Found";
+  auto busy = DownloadResult::Failure(DownloadCause::ServerError);
+  busy.HttpCode = 503;
+  busy.HttpReason = "Service Unavailable";
+  struct Case {
+    DownloadResult Result;
+    WriteProblem Disk;
+    std::string Text;
+  } cases[] = {
+      {server, WriteProblem::None, "arquivo n\u00e3o encontrado no servidor (HTTP 404 Not Found)."},
+      {busy, WriteProblem::None, "o servidor respondeu com o erro HTTP 503 Service Unavailable."},
+      {DownloadResult::Failure(DownloadCause::NameNotFound), WriteProblem::None,
+       "o servidor srv.test n\u00e3o foi encontrado. Verifique a conex\u00e3o com a internet."},
+      {DownloadResult::Failure(DownloadCause::ConnectionRefused), WriteProblem::None,
+       "o servidor srv.test recusou a conex\u00e3o."},
+      {DownloadResult::Failure(DownloadCause::ConnectionCut), WriteProblem::DiskFull,
+       "n\u00e3o h\u00e1 espa\u00e7o livre no disco da pasta " + kIp + "."},
+      {DownloadResult::Failure(DownloadCause::AccessDenied), WriteProblem::InUse,
+       "o arquivo " + kIp + "RAR.exe est\u00e1 em uso por outro programa. Feche esse programa."},
+      {DownloadResult::Failure(DownloadCause::AccessDenied), WriteProblem::None,
+       "sem permiss\u00e3o para gravar na pasta " + kIp + "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Installation t;
+    t.platform.Files.Put(kIp + "Programas\\Firebird3.0.exe", "setup");
+    t.downloader.Failures[url] = {c.Result, c.Result, c.Result, c.Result};
+    if (c.Disk != WriteProblem::None) t.platform.Files.Problems[kIp] = c.Disk;
+    EXPECT_EQ(t.workflow.BtnInstalarClick(), InstallOutcome::Failed);
+    EXPECT_EQ(t.downloader.Requests.size(), 1u);
+    EXPECT_TRUE(t.ui.Waits.empty());
+    EXPECT_EQ(t.ui.Log.back(), "Falha no download de RAR.exe (" + url + "): " + c.Text);
+    ASSERT_EQ(t.ui.Errors.size(), 1u);
+    EXPECT_NE(t.ui.Errors[0].find(c.Text), std::string::npos);
+  }
+}
+
+TEST_F(InstallationTest, CancelDuringTheReconnectPauseStopsWithThePartKept) {
+  const std::string url = kBase + "RAR.exe";
+  downloader.Failures[url] = {DownloadResult::Failure(DownloadCause::ConnectionCut)};
+  ui.OnWait = [&] { EXPECT_FALSE(workflow.RequestCancel()); };
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Cancelled);
+  EXPECT_TRUE(platform.Files.FileExists(kIp + "RAR.exe.part"));
+  EXPECT_TRUE(AnyContains(ui.Log, "Download de RAR.exe pausado"));
+  EXPECT_TRUE(ui.Errors.empty());
+  EXPECT_EQ(ui.EndRequests, 1);
+}
+
+// A step that fails after "Cancelar" (the setup was running when the user clicked) is logged,
+// but no error box holds the window the user is closing.
+TEST_F(InstallationTest, FailureOfTheStepRunningWhenCancelledEndsWithoutAnErrorBox) {
+  setup_exit = 1;
+  ui.OnPump = [&] {
+    if (platform.Shell.Runs.size() == 1) workflow.RequestCancel();
+  };
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Cancelled);
+  EXPECT_TRUE(AnyContains(ui.Log, "o instalador terminou com o c\u00f3digo 1"));
+  EXPECT_EQ(ui.Log.back(), "Instala\u00e7\u00e3o interrompida a pedido do usu\u00e1rio.");
+  EXPECT_TRUE(ui.Errors.empty());
+  EXPECT_EQ(ui.EndRequests, 1);
 }
 
 }  // namespace

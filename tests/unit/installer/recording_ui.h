@@ -21,6 +21,10 @@ class RecordingUi : public InstallerUi {
     Log.push_back(line);
     Events.push_back("log:" + line);
   }
+  void SetStatus(const std::string& text) override {
+    Status.push_back(text);
+    Events.push_back("status:" + text);
+  }
   void ShowInformation(const std::string& text) override {
     Information.push_back(text);
     Events.push_back("info:" + text);
@@ -41,13 +45,20 @@ class RecordingUi : public InstallerUi {
     ++Pumps;
     if (OnPump) OnPump();
   }
+  void WaitResponsive(int milliseconds, const bool& stop) override {
+    Waits.push_back(milliseconds);
+    if (OnWait) OnWait();
+    (void)stop;
+  }
   void EndApplication() override {
     ++EndRequests;
     Events.push_back("end");
   }
 
   std::deque<bool> Answers;
-  std::vector<std::string> Events, Log, Information, Errors;
+  std::vector<std::string> Events, Log, Information, Errors, Status;
+  std::vector<int> Waits;        // each responsive pause asked for, in milliseconds
+  std::function<void()> OnWait;  // a click arriving during such a pause
   std::vector<Question> Questions;
   int Pumps = 0;
   int EndRequests = 0;

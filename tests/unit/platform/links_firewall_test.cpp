@@ -10,6 +10,7 @@
 
 #include "installer/desktop_integration.h"
 #include "net/unicode.h"
+#include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_firewall.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_registry_reader.h"
@@ -69,28 +70,36 @@ TEST_F(ShellLinks, SavedLinkReadsBackWithPathArgumentsAndFolder) {
   EXPECT_EQ(fields.WorkingDir, folder);
 }
 
-TEST_F(ShellLinks, DesktopShortcutLandsOnTheUsersDesktop) {
+// The installer runs elevated: the link goes where every user of the computer sees it, and a
+// copy an earlier version left on the current user's desktop goes away.
+TEST_F(ShellLinks, DesktopShortcutLandsOnTheAllUsersDesktop) {
   const std::string folder = test::MakeTempFolder();
   const std::string name = test::UniqueName("teamviewer") + ".exe";
   test::WriteWholeFile(folder + name, "MZ");
   Win32ShortcutMaker maker;
   Win32RegistryReader registry;
   Win32SystemInfo system;
-  const std::string desktop = DesktopFolder(registry, system);
-  ASSERT_FALSE(desktop.empty());
-  EXPECT_EQ(CreateDesktopShortcut(maker, registry, system, folder + name, "", folder, name).State,
+  Win32FileSystem files;
+  const std::string user_desktop = DesktopFolder(registry, system);
+  const std::string common = system.CommonDesktopFolder();
+  ASSERT_FALSE(common.empty());
+  files.CreateDirectories(common + "\\");
+  test::WriteWholeFile(user_desktop + "\\" + name + ".lnk", "earlier run");
+  const ShortcutServices services{maker, registry, system, files};
+  EXPECT_EQ(CreateDesktopShortcut(services, folder + name, "", folder, name).State,
             ShortcutResult::Status::Saved);
-  const std::string link = desktop + "\\" + name + ".lnk";
+  const std::string link = common + "\\" + name + ".lnk";
   EXPECT_EQ(ReadLink(link).Path, folder + name);
+  EXPECT_FALSE(files.FileExists(user_desktop + "\\" + name + ".lnk"));
   DeleteFileW(Widen(link).c_str());
 }
 
 // Records what the installer asked of the real firewall and shell, passing every call on.
 class RecordingFirewall : public Firewall {
  public:
-  std::string AddGloballyOpenPort(const std::string& name, int port) override {
+  FirewallResult OpenPort(const std::string& name, int port, FirewallScope scope) override {
     ++calls;
-    return real.AddGloballyOpenPort(name, port);
+    return real.OpenPort(name, port, scope);
   }
   Win32Firewall real;
   int calls = 0;
@@ -98,14 +107,16 @@ class RecordingFirewall : public Firewall {
 
 class RecordingShell : public ShellRunner {
  public:
-  bool RunAndWait(const std::string& f, const std::string& d,
-                  const std::function<void()>& p) override {
+  RunResult RunAndWait(const std::string& f, const std::string& d,
+                       const std::function<void()>& p) override {
     return real.RunAndWait(f, d, p);
   }
-  bool StartHidden(const std::string& file, const std::string& parameters) override {
-    started = real.StartHidden(file, parameters);
-    command = file + " " + parameters;
-    return started;
+  RunResult RunHiddenAndWait(const std::string& file, const std::string& parameters,
+                             const std::function<void()>& pump) override {
+    const RunResult run = real.RunHiddenAndWait(file, parameters, pump);
+    started = run.State == RunResult::Status::Ended;
+    command += file + " " + parameters + ";";
+    return run;
   }
   Win32ShellRunner real;
   std::string command;
@@ -121,7 +132,9 @@ void RunFirewallProbe(const char* report) {
   RecordingShell shell;
   const OsVersion version = Win32SystemInfo().Version();
   const int code = WindowsVersionCode(version);
-  const std::string error = AddFirewallPort(firewall, shell, "Firebird", 3050, code);
+  const FirewallResult result =
+      AddFirewallPort(firewall, shell, "Firebird", 3050, code, FirewallScope::LocalSubnet, nullptr);
+  const std::string error = result.Error;
   test::WriteWholeFile(
       report, "version=" + std::to_string(version.MajorVersion) + "." +
                   std::to_string(version.MinorVersion) + "\ncode=" + std::to_string(code) +
@@ -170,9 +183,10 @@ TEST(FirewallByVersion, WindowsSevenRunsNetsh) {
   const std::string report = ProbeUnder("win7");
   EXPECT_NE(report.find("version=6.1\n"), std::string::npos) << report;
   EXPECT_NE(report.find("code=3\nautomation=0\nerror=\n"
-                        "netsh=netsh.exe advfirewall firewall add rule name = \"Firebird\" dir = "
-                        "in action = allow "
-                        "protocol = TCP localport = 3050\nstarted=1\n"),
+                        "netsh=netsh.exe advfirewall firewall delete rule name = \"Firebird\" dir "
+                        "= in protocol = TCP localport = 3050;netsh.exe advfirewall firewall add "
+                        "rule name = \"Firebird\" dir = in action = allow protocol = TCP localport "
+                        "= 3050 remoteip = localsubnet;\nstarted=1\n"),
             std::string::npos)
       << report;
 }

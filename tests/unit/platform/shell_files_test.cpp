@@ -9,6 +9,8 @@
 
 #include "installer/batch_script.h"
 #include "installer/install_context.h"
+#include "net/unicode.h"
+#include "platform/win32/process_guards.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_ini_writer.h"
 #include "platform/win32/win32_shell_runner.h"
@@ -36,7 +38,9 @@ TEST(Win32ShellRunner, RunsABatchFileToItsEndInTheWorkingFolderWhileMessagesFlow
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) seen += msg.message == WM_APP + 7 ? 1 : 0;
   };
   Win32ShellRunner runner;
-  ASSERT_TRUE(runner.RunAndWait(script, folder, pump));
+  const RunResult run = runner.RunAndWait(script, folder, pump);
+  ASSERT_EQ(run.State, RunResult::Status::Ended);
+  EXPECT_EQ(run.ExitCode, 0u);
   EXPECT_EQ(test::ReadWholeFile(folder + "fim.txt"), "fim\r\n");  // finished before returning
   std::string where = test::ReadWholeFile(folder + "onde.txt");
   while (!where.empty() && (where.back() == '\n' || where.back() == '\r' || where.back() == ' '))
@@ -93,12 +97,13 @@ TEST(Win32ShellRunner, WaitsWithoutSpinningAndKeepsNoHandle) {
   Win32FileSystem files;
   ASSERT_EQ(WriteScript(files, script, {"@echo off", "ping -n 2 127.0.0.1 > nul"}), 0);
   Win32ShellRunner runner;
-  ASSERT_TRUE(runner.RunAndWait(script, folder, nullptr));  // the shell keeps what it loads once
+  ASSERT_EQ(runner.RunAndWait(script, folder, nullptr).State,  // the shell keeps what it loads once
+            RunResult::Status::Ended);
   const int handles = OwnHandleCount();
   ASSERT_GT(handles, 0) << "the handle table cannot be read";
   const std::uint64_t cpu_before = OwnCpuMs();
   const ULONGLONG started = GetTickCount64();
-  ASSERT_TRUE(runner.RunAndWait(script, folder, nullptr));
+  ASSERT_EQ(runner.RunAndWait(script, folder, nullptr).State, RunResult::Status::Ended);
   const ULONGLONG waited = GetTickCount64() - started;
   const std::uint64_t cpu = OwnCpuMs() - cpu_before;
   ASSERT_GE(waited, 500u) << "the script ended too soon to tell a wait from a spin";
@@ -106,9 +111,32 @@ TEST(Win32ShellRunner, WaitsWithoutSpinningAndKeepsNoHandle) {
   EXPECT_EQ(OwnHandleCount(), handles) << "a handle of the started process stayed open";
 }
 
-TEST(Win32ShellRunner, NothingStartedReturnsFalseAtOnce) {
+TEST(Win32ShellRunner, NothingStartedReturnsAtOnce) {
   Win32ShellRunner runner;
-  EXPECT_FALSE(runner.RunAndWait(test::MakeTempFolder() + "naoexiste.bat", "", nullptr));
+  EXPECT_EQ(runner.RunAndWait(test::MakeTempFolder() + "naoexiste.bat", "", nullptr).State,
+            RunResult::Status::NotStarted);
+}
+
+// The scripts end with "@echo on" after their command: the script's exit code must still be the
+// command's, or a failed extraction or setup would pass for a good one.
+TEST(Win32ShellRunner, ScriptExitCodeIsItsCommandsOneAfterTheClosingEcho) {
+  const std::string folder = test::MakeTempFolder();
+  Win32FileSystem files;
+  struct Case {
+    const char* Command;
+    std::uint32_t Code;
+  } cases[] = {{"cmd /c exit 3", 3}, {"cmd /c exit 0", 0}, {"naoexiste_programa.exe", 9009}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const std::string script = folder + test::UniqueName("passo") + ".bat";
+    ASSERT_EQ(WriteScript(files, script, {"@echo Passo", "@echo off", c.Command, "@echo on"}), 0);
+    const RunResult run = Win32ShellRunner().RunAndWait(script, folder, nullptr);
+    ASSERT_EQ(run.State, RunResult::Status::Ended);
+    EXPECT_EQ(run.ExitCode, c.Code);
+  }
+  const RunResult hidden = Win32ShellRunner().RunHiddenAndWait("cmd.exe", "/c exit 5", nullptr);
+  ASSERT_EQ(hidden.State, RunResult::Status::Ended);
+  EXPECT_EQ(hidden.ExitCode, 5u);
 }
 
 TEST(Win32FileSystem, ScriptBytesFoldersCopiesAndErrorCodes) {
@@ -134,6 +162,53 @@ TEST(Win32FileSystem, ScriptBytesFoldersCopiesAndErrorCodes) {
   EXPECT_TRUE(files.RemoveFile(script));
   EXPECT_FALSE(files.FileExists(script));
   EXPECT_EQ(files.TimestampText().size(), 15u);
+}
+
+// A file rewritten with the same bytes and its old write time put back (as an unpacker does with
+// the archived time) still counts as written; an untouched one does not.
+TEST(Win32FileSystem, MarksTellWhichFilesWereWritten) {
+  Win32FileSystem files;
+  const std::string folder = test::MakeTempFolder();
+  test::WriteWholeFile(folder + "Ovilar.exe", "MZ program");
+  files.CreateDirectories(folder + "sub\\");
+  test::WriteWholeFile(folder + "sub\\teamviewer.exe", "MZ tv");
+  const FileMarks before = files.MarkFiles(folder);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(files.MarkFiles(folder), before);
+
+  FILETIME written{};
+  {
+    HANDLE file = CreateFileW(Widen(folder + "Ovilar.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    GetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+  }
+  Sleep(50);
+  test::WriteWholeFile(folder + "Ovilar.exe", "MZ program");
+  HANDLE file = CreateFileW(Widen(folder + "Ovilar.exe").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SetFileTime(file, nullptr, nullptr, &written);
+  CloseHandle(file);
+  const FileMarks after = files.MarkFiles(folder);
+  EXPECT_NE(after.at(folder + "Ovilar.exe"), before.at(folder + "Ovilar.exe"));
+  EXPECT_EQ(after.at(folder + "sub\\teamviewer.exe"), before.at(folder + "sub\\teamviewer.exe"));
+}
+
+TEST(Win32FileSystem, ProbeWriteTellsAFileInUseAndLeavesNothing) {
+  Win32FileSystem files;
+  const std::string folder = test::MakeTempFolder();
+  EXPECT_EQ(files.ProbeWrite(folder + "novo.rar.part"), WriteProblem::None);
+  EXPECT_FALSE(files.FileExists(folder + "novo.rar.part"));
+  test::WriteWholeFile(folder + "usado.rar.part", "x");
+  HANDLE held = CreateFileW(Widen(folder + "usado.rar.part").c_str(), GENERIC_READ | GENERIC_WRITE,
+                            0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(files.ProbeWrite(folder + "usado.rar.part"), WriteProblem::InUse);
+  CloseHandle(held);
+  EXPECT_EQ(files.ProbeWrite(folder + "usado.rar.part"), WriteProblem::None);
+  EXPECT_EQ(test::ReadWholeFile(folder + "usado.rar.part"), "x");
 }
 
 TEST(Win32IniWriter, SetsOneKeyAndKeepsTheRest) {
@@ -167,6 +242,45 @@ TEST(Win32SystemInfo, WindowsFolderAndSystemDriveGiveTheDrive) {
   EXPECT_EQ(system.SystemDriveValue().size(), 2u);
   EXPECT_EQ(WindowsDriveLetter(system), windows[0]);
   EXPECT_FALSE(system.ShellDesktopFolder().empty());
+  EXPECT_FALSE(system.CommonDesktopFolder().empty());
+  EXPECT_NE(system.CommonDesktopFolder(), system.ShellDesktopFolder());
+}
+
+// A second installer finds the first one's mutex; once the first has ended a new one may run.
+TEST(SingleInstance, SecondCopyIsToldAndTheNameIsFreeAfterwards) {
+  const std::wstring name = L"Local\\" + Widen(test::UniqueName("OvInstalador"));
+  {
+    SingleInstance first(name);
+    EXPECT_TRUE(first.Acquired());
+    SingleInstance second(name);
+    EXPECT_FALSE(second.Acquired());
+  }
+  SingleInstance later(name);
+  EXPECT_TRUE(later.Acquired());
+}
+
+// A DLL planted beside the program (a download folder) is not loaded by name once the search is
+// restricted; the system's own DLLs still are.
+TEST(RestrictDllSearchToSystem, PlantedDllBesideTheProgramIsNotLoaded) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring planted = self;
+  planted = planted.substr(0, planted.find_last_of(L'\\') + 1) + L"ovplantada.dll";
+  wchar_t system_dll[MAX_PATH];
+  GetSystemDirectoryW(system_dll, MAX_PATH);
+  ASSERT_TRUE(
+      CopyFileW((std::wstring(system_dll) + L"\\msacm32.dll").c_str(), planted.c_str(), FALSE));
+  HMODULE before = LoadLibraryW(L"ovplantada.dll");
+  EXPECT_NE(before, nullptr) << "without the restriction the planted copy loads";
+  if (before) FreeLibrary(before);
+  ASSERT_TRUE(RestrictDllSearchToSystem());
+  HMODULE after = LoadLibraryW(L"ovplantada.dll");
+  EXPECT_EQ(after, nullptr);
+  if (after) FreeLibrary(after);
+  HMODULE system_one = LoadLibraryW(L"version.dll");
+  EXPECT_NE(system_one, nullptr);
+  if (system_one) FreeLibrary(system_one);
+  DeleteFileW(planted.c_str());
 }
 
 }  // namespace

@@ -247,12 +247,12 @@ TEST(Principal, ProgressEventsPumpMessagesAFewTimesASecond) {
   TFPrincipal form(view, Settings(&clock));
   form.DownloaderHookMonitor(nullptr, 100, 1, 1, 0, 0, 1);
   EXPECT_EQ(view.pumps, 1);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 4; ++i) {
     clock += 20;
     form.DownloaderHookMonitor(nullptr, 100, 1, 1, 0, 0, 1);
   }
-  EXPECT_EQ(view.pumps, 1);  // 200 ms later: not yet
-  clock += 50;
+  EXPECT_EQ(view.pumps, 1);  // 80 ms later: not yet
+  clock += 30;
   form.DownloaderHookStatus(nullptr, THookSocketReason::HR_Connect, 0, 0);
   EXPECT_EQ(view.pumps, 2);
   form.DownloaderHookStatus(nullptr, THookSocketReason::HR_Wait, 0, 0);

@@ -18,6 +18,8 @@ struct WindowWithWorkflow {
   WindowWithWorkflow() {
     PrincipalSettings settings;
     settings.ExecutablePath = "C:\\Temp\\Instalador.exe";
+    // Time passes only while the window waits for messages.
+    settings.Tick = [this] { return static_cast<std::uint32_t>(view.waited_ms); };
     form = std::make_unique<TFPrincipal>(view, settings);
     form->FormCreate(MakeInstallContext(3, "http://srv.test/instalador/", platform.System));
     workflow = std::make_unique<InstallationWorkflow>(form->Context(), platform.Bundle(), *form,
@@ -81,6 +83,26 @@ TEST(PrincipalWorkflow, ClicksDuringADownloadPauseItAndEndOnlyAfterTheRun) {
   EXPECT_EQ(w.view.ends, 1);
   EXPECT_EQ(w.Log().back(), "Instala\xC3\xA7\xC3\xA3o interrompida a pedido do usu\xC3\xA1rio.");
   EXPECT_FALSE(w.form->Installing());
+}
+
+// "Instalar" is greyed out while a run goes on and comes back only when a failed run stops.
+TEST(PrincipalWorkflow, InstalarIsDisabledDuringARunAndBackAfterAFailure) {
+  WindowWithWorkflow w;
+  w.form->RGAceiteClick(1);
+  std::vector<bool> enabled_during;
+  w.downloader.DuringTransfer = [&] {
+    enabled_during.push_back(w.view.enabled[Control::BtnInstalar]);
+  };
+  w.form->BtnInstalarClick();  // nothing is served: the first download fails
+  ASSERT_FALSE(enabled_during.empty());
+  EXPECT_TRUE(std::none_of(enabled_during.begin(), enabled_during.end(), [](bool e) { return e; }));
+  EXPECT_EQ(std::count_if(w.view.boxes.begin(), w.view.boxes.end(),
+                          [](const auto& b) { return b.kind == "error"; }),
+            1);
+  EXPECT_TRUE(w.view.enabled[Control::BtnInstalar]);
+  EXPECT_EQ(w.view.ends, 0);
+  EXPECT_EQ(w.view.status, "Reconectando (3/3)\u2026");  // the automatic attempts were shown
+  EXPECT_EQ(w.view.waited_ms, 1000 + 2000 + 3000);       // the growing pauses between them
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class RecordingView : public InstallerView {
   std::vector<Box> boxes;
   std::vector<std::string> urls;
   int pumps = 0;
+  int waited_ms = 0;
   int ends = 0;
   bool answer_yes = true;
   bool url_fails = false;
@@ -60,6 +61,7 @@ class RecordingView : public InstallerView {
     ++pumps;
     if (on_pump) on_pump();
   }
+  void WaitForMessages(int milliseconds) override { waited_ms += milliseconds; }
   void EndApplication() override { ++ends; }
   void OpenUrl(const std::string& url) override {
     if (url_fails) throw std::runtime_error("no browser");
