@@ -1,7 +1,6 @@
 #include "ui/component_downloader.h"
 
 #include "download/http_downloader.h"
-#include "download/part_file_ops.h"
 #include "net/stream.h"
 #include "net/tcp_block_socket.h"
 #include "ui/download_outcome.h"
@@ -11,12 +10,12 @@ namespace ov {
 ComponentDownloader::ComponentDownloader(TFPrincipal& form) : form_(form) {
   downloader_.SetSizeRecvBuffer(0);
   downloader_.Proxy().ProxyTimeout = 90000;
+  downloader_.Proxy().ConnectTimeout = kConnectTimeoutMs;
   downloader_.FTP().FtpTimeout = 300000;
   downloader_.SetProtocolo(protHTTP);
   downloader_.SetOnHookStatus([this](TBlockSocket& sender, THookSocketReason reason,
                                      std::int32_t to_download, std::int32_t downloaded) {
     if (reason == HR_Connect && sender.LastError() == 0) connected_ = true;
-    if (sender.LastError() != 0) socket_error_ = sender.LastError();
     form_.DownloaderHookStatus(&sender, reason, to_download, downloaded);
   });
   downloader_.SetOnHookMonitor([this](TBlockSocket& sender, std::int32_t to_download,
@@ -40,7 +39,6 @@ void ComponentDownloader::PrepareSocket(TDownloaderEngine& engine) {
   auto* http = dynamic_cast<THTTPDownloader*>(&engine);
   if (http == nullptr) return;
   TTCPBlockSocket& sock = http->HTTPSend().Sock();
-  sock.ConnectionTimeout = kConnectTimeoutMs;
   sock.HeartbeatRate = kHeartbeatMs;
   sock.OnHeartbeat = [this](TBlockSocket&) { form_.PumpWhileWaiting(); };
 }
@@ -49,7 +47,6 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
                                              const std::string& name) {
   connected_ = false;
   paused_ = false;
-  socket_error_ = 0;
   downloader_.SetDownloadUrl(url);
   downloader_.SetDownloadDest(folder);
   downloader_.SetDownloadNomeArq(name);
@@ -60,7 +57,7 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
     raised = error.what();
   }
   const DownloadResult result =
-      ResultFromStart(FactsAfterStart(raised, folder + name), kConnectTimeoutMs / 1000,
+      ResultFromStart(FactsAfterStart(raised), kConnectTimeoutMs / 1000,
                       downloader_.Proxy().ProxyTimeout / 1000);
   TDownloaderEngine& engine = downloader_.Engine();
   if (result.Completed()) {
@@ -75,20 +72,12 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
   return result;
 }
 
-StartFacts ComponentDownloader::FactsAfterStart(const std::string& raised,
-                                                const std::string& path) {
+StartFacts ComponentDownloader::FactsAfterStart(const std::string& raised) {
   StartFacts facts;
+  facts.Last = downloader_.LastResult();
   facts.Raised = raised;
   facts.Paused = paused_;
   facts.Connected = connected_;
-  facts.SocketError = socket_error_;
-  if (THTTPDownloader* http = HttpEngine()) {
-    if (http->HTTPSend().Sock().LastError() != 0)
-      facts.SocketError = http->HTTPSend().Sock().LastError();
-    facts.ReplyCode = http->HTTPSend().ResultCode();
-    facts.ReplyText = http->HTTPSend().ResultString();
-  }
-  facts.FinalFile = PathExists(path) && !PathExists(path + ".part");
   return facts;
 }
 

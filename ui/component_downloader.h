@@ -35,13 +35,12 @@ class ComponentDownloader : public FileDownloader {
  private:
   THTTPDownloader* HttpEngine();
   void PrepareSocket(TDownloaderEngine& engine);
-  StartFacts FactsAfterStart(const std::string& raised, const std::string& path);
+  StartFacts FactsAfterStart(const std::string& raised);
 
   TFPrincipal& form_;
   TDownloader downloader_;
   bool connected_ = false;
   bool paused_ = false;
-  std::int32_t socket_error_ = 0;
 };
 
 }  // namespace ov

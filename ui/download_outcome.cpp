@@ -5,54 +5,64 @@ namespace {
 
 DownloadResult Failed(DownloadCause cause) { return DownloadResult::Failure(cause); }
 
-// The file layer reports an unopenable file in English; the installer asks the disk why.
-bool FileOpenError(const std::string& message) { return message.rfind("Cannot open file", 0) == 0; }
-
-DownloadResult FromSocketError(const StartFacts& facts, int connect_seconds, int read_seconds) {
-  switch (facts.SocketError) {
-    case 11001:  // host not found
-    case 11002:  // try again
-    case 11003:  // no recovery
-    case 11004:  // no data
-      return Failed(DownloadCause::NameNotFound);
-    case 10061:
-      return Failed(DownloadCause::ConnectionRefused);
+// Causes the component has no name for, told by the network error behind them.
+DownloadCause FromErrorCode(std::int32_t error_code) {
+  switch (error_code) {
     case 10051:  // network unreachable
     case 10065:  // host unreachable
-      return Failed(DownloadCause::Unreachable);
-    case 10060: {
+      return DownloadCause::Unreachable;
+    default:
+      return DownloadCause::Other;
+  }
+}
+
+DownloadResult FromFailure(const StartFacts& facts, int connect_seconds, int read_seconds) {
+  const TDownloadResult& last = facts.Last;
+  switch (last.Failure) {
+    case TDownloadFailure::NameNotFound:
+      return Failed(DownloadCause::NameNotFound);
+    case TDownloadFailure::ConnectionRefused:
+      return Failed(DownloadCause::ConnectionRefused);
+    case TDownloadFailure::TimedOut: {
       DownloadResult result = Failed(DownloadCause::TimedOut);
       result.Seconds = facts.Connected ? read_seconds : connect_seconds;
       return result;
     }
+    case TDownloadFailure::ConnectionCut:
+      return Failed(DownloadCause::ConnectionCut);
+    case TDownloadFailure::ServerReply:
+      if (last.ReplyCode >= 400) {
+        DownloadResult result = Failed(DownloadCause::ServerError);
+        result.HttpCode = last.ReplyCode;
+        result.HttpReason = last.ReplyText;
+        return result;
+      }
+      return Failed(DownloadCause::Other);
+    case TDownloadFailure::DiskFull:
+      return Failed(DownloadCause::DiskFull);
+    case TDownloadFailure::AccessDenied:
+      return Failed(DownloadCause::AccessDenied);
+    case TDownloadFailure::FileInUse:
+      return Failed(DownloadCause::FileInUse);
     default:
-      break;
+      // Redirect and protocol failures and the rest: their English details stay in the
+      // component; the user is told that the file did not arrive whole.
+      return Failed(FromErrorCode(last.ErrorCode));
   }
-  // Reset, aborted, or closed before the end: what arrived waits in the ".part".
-  return Failed(facts.Connected ? DownloadCause::ConnectionCut : DownloadCause::Other);
 }
 
 }  // namespace
 
 DownloadResult ResultFromStart(const StartFacts& facts, int connect_seconds, int read_seconds) {
-  if (facts.Paused) return DownloadResult::Pause();
-  if (!facts.Raised.empty()) {
-    DownloadResult result = Failed(DownloadCause::Other);
-    if (FileOpenError(facts.Raised)) {
-      result.Cause = DownloadCause::AccessDenied;
-    } else {
-      result.Detail = facts.Raised;
-    }
-    return result;
-  }
-  if (facts.FinalFile) return {};
-  if (facts.ReplyCode >= 400 && !facts.ReplyText.empty()) {
-    DownloadResult result = Failed(DownloadCause::ServerError);
-    result.HttpCode = facts.ReplyCode;
-    result.HttpReason = facts.ReplyText;
-    return result;
-  }
-  return FromSocketError(facts, connect_seconds, read_seconds);
+  const TDownloadOutcome outcome = facts.Last.Outcome;
+  if (facts.Paused || outcome == TDownloadOutcome::Paused || outcome == TDownloadOutcome::Stopped)
+    return DownloadResult::Pause();
+  if (outcome == TDownloadOutcome::Completed) return {};
+  DownloadResult result = FromFailure(facts, connect_seconds, read_seconds);
+  // The component's own message is Portuguese and names what is missing (settings); file
+  // failures already have their cause.
+  if (!facts.Raised.empty() && result.Cause == DownloadCause::Other) result.Detail = facts.Raised;
+  return result;
 }
 
 }  // namespace ov

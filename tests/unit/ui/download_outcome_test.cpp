@@ -6,6 +6,15 @@
 namespace ov {
 namespace {
 
+StartFacts Failure(TDownloadFailure failure, std::int32_t error_code, bool connected) {
+  StartFacts facts;
+  facts.Last.Outcome = TDownloadOutcome::Failed;
+  facts.Last.Failure = failure;
+  facts.Last.ErrorCode = error_code;
+  facts.Connected = connected;
+  return facts;
+}
+
 TEST(ResultFromStart, EachFailureGetsItsCause) {
   struct Case {
     const char* Name;
@@ -14,40 +23,36 @@ TEST(ResultFromStart, EachFailureGetsItsCause) {
     DownloadCause Cause;
     int Seconds;
   };
-  auto facts = [](std::int32_t socket_error, bool connected) {
-    StartFacts f;
-    f.SocketError = socket_error;
-    f.Connected = connected;
-    f.ReplyCode = 500;  // preset before any status line arrives
-    return f;
-  };
   StartFacts complete;
-  complete.FinalFile = true;
-  complete.ReplyCode = 200;
-  complete.ReplyText = "OK";
-  StartFacts paused = facts(10053, true);
+  complete.Last.Outcome = TDownloadOutcome::Completed;
+  StartFacts paused = Failure(TDownloadFailure::ConnectionCut, 10053, true);
   paused.Paused = true;
-  StartFacts in_use;
+  StartFacts stopped;
+  stopped.Last.Outcome = TDownloadOutcome::Paused;
+  StartFacts in_use = Failure(TDownloadFailure::FileInUse, 0, false);
   in_use.Raised = "Cannot open file \"C:\\x\\RAR.exe.part\". Sharing violation.";
+  using S = DownloadResult::Status;
   const Case cases[] = {
-      {"complete", complete, DownloadResult::Status::Completed, DownloadCause::None, 0},
-      {"paused", paused, DownloadResult::Status::Paused, DownloadCause::None, 0},
-      {"name lookup", facts(11001, false), DownloadResult::Status::Failed,
+      {"complete", complete, S::Completed, DownloadCause::None, 0},
+      {"paused by the installer", paused, S::Paused, DownloadCause::None, 0},
+      {"paused in the component", stopped, S::Paused, DownloadCause::None, 0},
+      {"name lookup", Failure(TDownloadFailure::NameNotFound, 11001, false), S::Failed,
        DownloadCause::NameNotFound, 0},
-      {"refused", facts(10061, false), DownloadResult::Status::Failed,
+      {"refused", Failure(TDownloadFailure::ConnectionRefused, 10061, false), S::Failed,
        DownloadCause::ConnectionRefused, 0},
-      {"no route", facts(10065, false), DownloadResult::Status::Failed, DownloadCause::Unreachable,
-       0},
-      {"connect unanswered", facts(10060, false), DownloadResult::Status::Failed,
+      {"no route", Failure(TDownloadFailure::Other, 10065, false), S::Failed,
+       DownloadCause::Unreachable, 0},
+      {"connect unanswered", Failure(TDownloadFailure::TimedOut, 10060, false), S::Failed,
        DownloadCause::TimedOut, 15},
-      {"silent after connect", facts(10060, true), DownloadResult::Status::Failed,
+      {"silent after connect", Failure(TDownloadFailure::TimedOut, 10060, true), S::Failed,
        DownloadCause::TimedOut, 90},
-      {"reset", facts(10054, true), DownloadResult::Status::Failed, DownloadCause::ConnectionCut,
-       0},
-      {"closed early", facts(0, true), DownloadResult::Status::Failed, DownloadCause::ConnectionCut,
-       0},
-      {"file held by another program", in_use, DownloadResult::Status::Failed,
-       DownloadCause::AccessDenied, 0},
+      {"reset", Failure(TDownloadFailure::ConnectionCut, 10054, true), S::Failed,
+       DownloadCause::ConnectionCut, 0},
+      {"lying range", Failure(TDownloadFailure::Protocol, 0, true), S::Failed,
+       DownloadCause::Other, 0},
+      {"disk full", Failure(TDownloadFailure::DiskFull, 0, true), S::Failed,
+       DownloadCause::DiskFull, 0},
+      {"file held by another program", in_use, S::Failed, DownloadCause::FileInUse, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -55,21 +60,20 @@ TEST(ResultFromStart, EachFailureGetsItsCause) {
     EXPECT_EQ(result.State, c.State);
     EXPECT_EQ(result.Cause, c.Cause);
     EXPECT_EQ(result.Seconds, c.Seconds);
-    EXPECT_EQ(result.Detail, "");  // never the file layer's English text
+    EXPECT_EQ(result.Detail, "");  // never the lower layers' English text
   }
 }
 
 TEST(ResultFromStart, ServerReplyAndComponentMessages) {
-  StartFacts not_found;
-  not_found.Connected = true;
-  not_found.ReplyCode = 404;
-  not_found.ReplyText = "Not Found";
+  StartFacts not_found = Failure(TDownloadFailure::ServerReply, 0, true);
+  not_found.Last.ReplyCode = 404;
+  not_found.Last.ReplyText = "Not Found";
   const DownloadResult reply = ResultFromStart(not_found, 15, 90);
   EXPECT_EQ(reply.Cause, DownloadCause::ServerError);
   EXPECT_EQ(reply.HttpCode, 404);
   EXPECT_EQ(reply.HttpReason, "Not Found");
 
-  StartFacts raised;
+  StartFacts raised = Failure(TDownloadFailure::Other, 0, false);
   raised.Raised = "Favor informar o nome do arquivo para download!";
   const DownloadResult message = ResultFromStart(raised, 15, 90);
   EXPECT_EQ(message.Cause, DownloadCause::Other);
