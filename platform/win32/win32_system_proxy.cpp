@@ -1,0 +1,40 @@
+#include "platform/win32/win32_system_proxy.h"
+
+#include "net/unicode.h"
+#include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_registry_reader.h"
+
+namespace ov {
+namespace {
+
+// ProxyEnable is a DWORD; some tools store it as a string "1".
+bool ReadEnableFlag(const Win32RegistryReader& registry) {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, Widen(kInternetSettingsKey).c_str(), L"ProxyEnable",
+                   RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS)
+    return value != 0;
+  const RegistryString text = registry.ReadString(RegistryRoot::CurrentUser, kInternetSettingsKey,
+                                                  "ProxyEnable", RegistryView::View32);
+  return text.State == RegistryString::Status::Ok && text.Value == "1";
+}
+
+std::string ReadText(const Win32RegistryReader& registry, const char* name) {
+  const RegistryString text = registry.ReadString(RegistryRoot::CurrentUser, kInternetSettingsKey,
+                                                  name, RegistryView::View32);
+  return text.State == RegistryString::Status::Ok ? text.Value : std::string();
+}
+
+}  // namespace
+
+SystemProxySettings Win32SystemProxyReader::CurrentUserSettings() const {
+  const Win32RegistryReader registry;
+  SystemProxySettings settings;
+  settings.ProxyEnable = ReadEnableFlag(registry);
+  settings.ProxyServer = ReadText(registry, "ProxyServer");
+  settings.ProxyOverride = ReadText(registry, "ProxyOverride");
+  settings.AutoConfigUrl = ReadText(registry, "AutoConfigURL");
+  return settings;
+}
+
+}  // namespace ov
