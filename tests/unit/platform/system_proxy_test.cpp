@@ -41,45 +41,67 @@ class InternetSettings : public ::testing::Test {
   const SystemProxySettings saved_;
 };
 
-TEST_F(InternetSettings, ManualProxyWithItsBypassListIsReadBack) {
-  Set("ProxyEnable", "REG_DWORD", "1");
-  Set("ProxyServer", "REG_SZ", "http=proxy.loja.local:3128;https=proxy.loja.local:3129");
-  Set("ProxyOverride", "REG_SZ", "*.ovilar.local;<local>");
-  Remove("AutoConfigURL");
-  const SystemProxySettings settings = reader.CurrentUserSettings();
-  EXPECT_TRUE(settings.ProxyEnable);
-  EXPECT_EQ(settings.ProxyServer, "http=proxy.loja.local:3128;https=proxy.loja.local:3129");
-  EXPECT_EQ(settings.ProxyOverride, "*.ovilar.local;<local>");
-  EXPECT_EQ(settings.AutoConfigUrl, "");
-
-  const ProxyChoice through = ChooseProxy(settings, "http", "downloads.ovilar.com.br");
-  EXPECT_EQ(through.Type, ProxyChoice::Kind::Proxy);
-  EXPECT_EQ(through.Address, (ProxyAddress{"proxy.loja.local", 3128}));
-  EXPECT_EQ(ChooseProxy(settings, "http", "arquivos.ovilar.local").Type,
-            ProxyChoice::Kind::Bypassed);
-}
-
-TEST_F(InternetSettings, DisabledProxyWithOnlyAnAutoConfigScriptGoesDirect) {
-  Set("ProxyEnable", "REG_DWORD", "0");
-  Set("ProxyServer", "REG_SZ", "antigo:8080");
-  Set("AutoConfigURL", "REG_SZ", "http://wpad.loja.local/proxy.pac");
-  const SystemProxySettings settings = reader.CurrentUserSettings();
-  EXPECT_FALSE(settings.ProxyEnable);
-  EXPECT_EQ(settings.AutoConfigUrl, "http://wpad.loja.local/proxy.pac");
-  EXPECT_EQ(ChooseProxy(settings, "http", "downloads.ovilar.com.br").Type,
-            ProxyChoice::Kind::AutoConfigIgnored);
-}
-
-TEST_F(InternetSettings, MissingValuesReadAsNotSet) {
-  Remove("ProxyEnable");
-  Remove("ProxyServer");
-  Remove("ProxyOverride");
-  Remove("AutoConfigURL");
-  const SystemProxySettings settings = reader.CurrentUserSettings();
-  EXPECT_FALSE(settings.ProxyEnable);
-  EXPECT_EQ(settings.ProxyServer + settings.ProxyOverride + settings.AutoConfigUrl, "");
-  EXPECT_EQ(ChooseProxy(settings, "http", "downloads.ovilar.com.br").Type,
-            ProxyChoice::Kind::Direct);
+// One test for all cases: the values live in one key of the shared prefix, so cases that ran as
+// separate (parallel) tests would overwrite each other's.
+TEST_F(InternetSettings, AreReadBackAndDecideTheProxy) {
+  struct SettingsCase {
+    const char* enable;  // REG_DWORD data, or nullptr to remove the value
+    const char* server;
+    const char* bypass;
+    const char* script;
+    SystemProxySettings expected;
+    const char* host;
+    ProxyChoice::Kind choice;
+  };
+  using Kind = ProxyChoice::Kind;
+  const SettingsCase cases[] = {
+      {"1",
+       "http=proxy.loja.local:3128;https=proxy.loja.local:3129",
+       "*.ovilar.local;<local>",
+       nullptr,
+       {true, "http=proxy.loja.local:3128;https=proxy.loja.local:3129", "*.ovilar.local;<local>",
+        ""},
+       "downloads.ovilar.com.br",
+       Kind::Proxy},
+      {"1",
+       "proxy.loja.local:3128",
+       "*.ovilar.local;<local>",
+       nullptr,
+       {true, "proxy.loja.local:3128", "*.ovilar.local;<local>", ""},
+       "arquivos.ovilar.local",
+       Kind::Bypassed},
+      {"0",
+       "antigo:8080",
+       nullptr,
+       "http://wpad.loja.local/proxy.pac",
+       {false, "antigo:8080", "", "http://wpad.loja.local/proxy.pac"},
+       "downloads.ovilar.com.br",
+       Kind::AutoConfigIgnored},
+      {nullptr, nullptr, nullptr, nullptr, {}, "downloads.ovilar.com.br", Kind::Direct},
+  };
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.server ? c.server : "(none)");
+    const auto write = [this](const char* name, const char* type, const char* data) {
+      if (data)
+        Set(name, type, data);
+      else
+        Remove(name);
+    };
+    write("ProxyEnable", "REG_DWORD", c.enable);
+    write("ProxyServer", "REG_SZ", c.server);
+    write("ProxyOverride", "REG_SZ", c.bypass);
+    write("AutoConfigURL", "REG_SZ", c.script);
+    const SystemProxySettings settings = reader.CurrentUserSettings();
+    EXPECT_EQ(settings.ProxyEnable, c.expected.ProxyEnable);
+    EXPECT_EQ(settings.ProxyServer, c.expected.ProxyServer);
+    EXPECT_EQ(settings.ProxyOverride, c.expected.ProxyOverride);
+    EXPECT_EQ(settings.AutoConfigUrl, c.expected.AutoConfigUrl);
+    const ProxyChoice choice = ChooseProxy(settings, "http", c.host);
+    EXPECT_EQ(choice.Type, c.choice);
+    if (c.choice == Kind::Proxy) {
+      EXPECT_EQ(choice.Address, (ProxyAddress{"proxy.loja.local", 3128}));
+    }
+  }
 }
 
 }  // namespace
