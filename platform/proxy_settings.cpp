@@ -80,6 +80,13 @@ bool IsLoopback(std::string_view host) {
 
 }  // namespace
 
+bool AutoDetectFromConnectionSettings(std::string_view record) {
+  constexpr std::size_t kFlagsOffset = 8;
+  constexpr unsigned char kAutoDetect = 0x08;
+  return record.size() >= kFlagsOffset + 4 &&
+         (static_cast<unsigned char>(record[kFlagsOffset]) & kAutoDetect) != 0;
+}
+
 bool operator==(const ProxyAddress& a, const ProxyAddress& b) {
   return a.Host == b.Host && a.Port == b.Port;
 }
@@ -158,9 +165,10 @@ bool BypassesProxy(std::string_view host, std::string_view proxy_override) {
 ProxyChoice ChooseProxy(const SystemProxySettings& settings, std::string_view scheme,
                         std::string_view host) {
   using Kind = ProxyChoice::Kind;
-  if (!settings.ProxyEnable || TrimSpaces(settings.ProxyServer).empty())
-    return {TrimSpaces(settings.AutoConfigUrl).empty() ? Kind::Direct : Kind::AutoConfigIgnored,
-            {}};
+  if (!settings.ProxyEnable || TrimSpaces(settings.ProxyServer).empty()) {
+    const bool automatic = settings.AutoDetect || !TrimSpaces(settings.AutoConfigUrl).empty();
+    return {automatic ? Kind::AutoConfigIgnored : Kind::Direct, {}};
+  }
   const bool per_protocol = settings.ProxyServer.find('=') != std::string::npos;
   const std::optional<ProxyAddress> proxy = ProxyForScheme(settings.ProxyServer, scheme);
   if (!proxy) return {per_protocol ? Kind::NoEntryForScheme : Kind::Unreadable, {}};

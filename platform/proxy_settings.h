@@ -14,7 +14,13 @@ struct SystemProxySettings {
   std::string ProxyServer;    // "host:port" or "http=host:port;https=host:port;..."
   std::string ProxyOverride;  // bypass list: ";"-separated, "*" wildcards, "<local>"
   std::string AutoConfigUrl;  // address of an automatic configuration script (PAC), if any
+  bool AutoDetect = false;    // "Automatically detect settings" (WPAD) is ticked
 };
+
+// The "Automatically detect settings" flag of a DefaultConnectionSettings value (the binary
+// record under Internet Settings\Connections where Windows keeps it): the third little-endian
+// 32-bit word holds the flags, 8 meaning auto-detect. False for a record too short to hold it.
+bool AutoDetectFromConnectionSettings(std::string_view record);
 
 struct ProxyAddress {
   std::string Host;  // a name or an address; IPv6 without brackets
@@ -44,7 +50,7 @@ bool BypassesProxy(std::string_view host, std::string_view proxy_override);
 struct ProxyChoice {
   enum class Kind {
     Direct,             // no proxy is set up
-    AutoConfigIgnored,  // only an automatic configuration script is set: we go direct
+    AutoConfigIgnored,  // only automatic configuration (script or detection): direct
     Bypassed,           // a proxy is set, but the bypass list sends this host direct
     NoEntryForScheme,   // a per-protocol list without an entry for this scheme
     Unreadable,         // ProxyServer does not parse: we go direct

@@ -25,6 +25,22 @@ std::string ReadText(const Win32RegistryReader& registry, const char* name) {
   return text.State == RegistryString::Status::Ok ? text.Value : std::string();
 }
 
+// The DefaultConnectionSettings record; empty when missing or not binary.
+std::string ReadConnectionSettings() {
+  const std::wstring key = Widen(std::string(kInternetSettingsKey) + "\\Connections");
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"DefaultConnectionSettings", RRF_RT_REG_BINARY,
+                   nullptr, nullptr, &size) != ERROR_SUCCESS ||
+      size > 64 * 1024)
+    return {};
+  std::string record(size, '\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"DefaultConnectionSettings", RRF_RT_REG_BINARY,
+                   nullptr, record.data(), &size) != ERROR_SUCCESS)
+    return {};
+  record.resize(size);
+  return record;
+}
+
 }  // namespace
 
 SystemProxySettings Win32SystemProxyReader::CurrentUserSettings() const {
@@ -34,6 +50,7 @@ SystemProxySettings Win32SystemProxyReader::CurrentUserSettings() const {
   settings.ProxyServer = ReadText(registry, "ProxyServer");
   settings.ProxyOverride = ReadText(registry, "ProxyOverride");
   settings.AutoConfigUrl = ReadText(registry, "AutoConfigURL");
+  settings.AutoDetect = AutoDetectFromConnectionSettings(ReadConnectionSettings());
   return settings;
 }
 

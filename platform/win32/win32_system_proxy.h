@@ -1,6 +1,7 @@
 #pragma once
 // The current user's proxy settings from the registry values under
-// HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings.
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings, plus the auto-detect flag
+// of its Connections\DefaultConnectionSettings record (the only place Windows keeps that one).
 
 #include "platform/proxy_settings.h"
 

@@ -98,6 +98,8 @@ TEST(ProxySettings, ChoiceForOneDownload) {
       {{true, "https=seguro:3129", "", ""}, "downloads.ovilar.com.br", Kind::NoEntryForScheme, ""},
       {{true, "proxy:porta", "", ""}, "downloads.ovilar.com.br", Kind::Unreadable, ""},
       {{true, "", "", ""}, "downloads.ovilar.com.br", Kind::Direct, ""},
+      {{false, "", "", "", true}, "downloads.ovilar.com.br", Kind::AutoConfigIgnored, ""},
+      {{true, "proxy:3128", "", "", true}, "downloads.ovilar.com.br", Kind::Proxy, "proxy:3128"},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.settings.ProxyServer + " " + c.settings.AutoConfigUrl + " " + c.host);
@@ -105,6 +107,15 @@ TEST(ProxySettings, ChoiceForOneDownload) {
     EXPECT_EQ(choice.Type, c.kind);
     EXPECT_EQ(choice.Type == Kind::Proxy ? Text(choice.Address) : "", c.proxy);
   }
+}
+
+TEST(ProxySettings, AutoDetectFlagOfTheConnectionRecord) {
+  using namespace std::string_literals;
+  EXPECT_TRUE(AutoDetectFromConnectionSettings("\x46\0\0\0\x05\0\0\0\x09\0\0\0"s));
+  EXPECT_TRUE(AutoDetectFromConnectionSettings("\x46\0\0\0\x05\0\0\0\x0B\0\0\0\0\0\0\0"s));
+  EXPECT_FALSE(AutoDetectFromConnectionSettings("\x46\0\0\0\x05\0\0\0\x07\0\0\0"s));
+  EXPECT_FALSE(AutoDetectFromConnectionSettings("\x46\0\0\0\x08\0\0\0\x09\0\0"s));  // cut short
+  EXPECT_FALSE(AutoDetectFromConnectionSettings(""));
 }
 
 }  // namespace
