@@ -59,6 +59,10 @@ std::string Apply(const std::string& argument, const Switch& sw, CommandLine& li
     // /LOG alone asks for nothing more than the log every run writes anyway.
     if (sw.HasValue && sw.Value.empty())
       return "O parâmetro /LOG precisa do nome do arquivo, por exemplo /LOG=\"C:\\instalacao.log\"";
+    // A quote here mostly comes from a path ending in \" whose quote the run-time kept.
+    if (sw.Value.find_first_of("\"<>|?*") != std::string::npos)
+      return "O nome do arquivo do parâmetro /LOG não é válido: " + sw.Value +
+             " (não termine o nome com \\ antes das aspas)";
     if (!options.LogPath.empty() && sw.HasValue && sw.Value != options.LogPath)
       return "O parâmetro /LOG foi informado mais de uma vez.";
     if (sw.HasValue) options.LogPath = sw.Value;

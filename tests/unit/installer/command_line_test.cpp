@@ -64,6 +64,9 @@ TEST(CommandLine, ReadsEachArgumentLine) {
        "não aceita valor: /SILENT=1"},
       {"Instalador.exe /LOG=", Status::BadArguments, WindowMode::Normal, false, "", "", false,
        "/LOG precisa do nome do arquivo"},
+      // The quote after a trailing backslash is kept and swallows the rest of the line.
+      {"Instalador.exe /LOG=\"C:\\logs\\\" /ACEITO", Status::BadArguments, WindowMode::Normal,
+       false, "", "", false, "/LOG não é válido: C:\\logs\" /ACEITO"},
       {"Instalador.exe /LOG=a.log /LOG=b.log", Status::BadArguments, WindowMode::Normal, false,
        "a.log", "", false, "/LOG foi informado mais de uma vez"},
       {"Instalador.exe /PROXY=proxy.loja.local", Status::BadArguments, WindowMode::Normal, false,
