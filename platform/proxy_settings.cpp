@@ -75,7 +75,9 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
 bool IsLoopback(std::string_view host) {
   if (!host.empty() && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  return EqualsIgnoringCase(host, "localhost") || host == "::1" || StartsIgnoringCase(host, "127.");
+  const bool ipv4_loopback =
+      host.starts_with("127.") && host.find_first_not_of("0123456789.") == std::string_view::npos;
+  return EqualsIgnoringCase(host, "localhost") || host == "::1" || ipv4_loopback;
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST(ProxySettings, BypassListSendsMatchingHostsDirect) {
       {"localhost", "*.x", true},
       {"::1", "", true},
       {"127.0.0.1", "<-loopback>", false},
+      {"127.loja.com.br", "", false},              // a name, not an address
       {"localhost", "<-loopback>;<local>", true},  // still a name without a dot
   };
   for (const BypassCase& c : cases)
