@@ -63,7 +63,8 @@ struct ProxyChoice {
 ProxyChoice ChooseProxy(const SystemProxySettings& settings, std::string_view scheme,
                         std::string_view host);
 
-// Reads the current user's settings from the system.
+// Reads the settings that apply to the current user: the user's own, or the machine's when a
+// policy makes them machine-wide.
 class SystemProxyReader {
  public:
   virtual ~SystemProxyReader() = default;

@@ -1,7 +1,8 @@
 #pragma once
-// The current user's proxy settings from the registry values under
-// HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings, plus the auto-detect flag
-// of its Connections\DefaultConnectionSettings record (the only place Windows keeps that one).
+// The proxy settings that apply to the current user, from the registry values under
+// Software\Microsoft\Windows\CurrentVersion\Internet Settings: the user's own (HKCU), or the
+// machine's (HKLM) when the policy value ProxySettingsPerUser is 0, plus the auto-detect flag of
+// its Connections\DefaultConnectionSettings record (the only place Windows keeps that one).
 
 #include "platform/proxy_settings.h"
 

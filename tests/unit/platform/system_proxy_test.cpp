@@ -14,6 +14,9 @@ namespace {
 
 const std::string kKey = std::string("HKCU\\") + kInternetSettingsKey;
 const std::string kConnections = kKey + "\\Connections";
+const std::string kMachineKey = std::string("HKLM\\") + kInternetSettingsKey;
+const std::string kPolicyKey =
+    "HKLM\\Software\\Policies\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 const std::wstring kConnectionsPath = Widen(std::string(kInternetSettingsKey) + "\\Connections");
 
 std::optional<std::string> ReadRecord() {
@@ -43,6 +46,9 @@ class InternetSettings : public ::testing::Test {
     } else {
       Remove(kConnections, "DefaultConnectionSettings");
     }
+    Remove(kPolicyKey, "ProxySettingsPerUser");
+    Remove(kMachineKey, "ProxyEnable");
+    Remove(kMachineKey, "ProxyServer");
   }
   void Set(const std::string& key, const std::string& name, const std::string& type,
            const std::string& data) {
@@ -148,6 +154,16 @@ TEST_F(InternetSettings, AreReadBackAndDecideTheProxy) {
       EXPECT_EQ(choice.Address, (ProxyAddress{"proxy.loja.local", 3128}));
     }
   }
+
+  // A policy that makes the settings machine-wide: the machine's values count, not the user's.
+  Set(kKey, "ProxyEnable", "REG_DWORD", "1");
+  Set(kKey, "ProxyServer", "REG_SZ", "do.usuario:3128");
+  Set(kMachineKey, "ProxyEnable", "REG_DWORD", "1");
+  Set(kMachineKey, "ProxyServer", "REG_SZ", "da.maquina:8080");
+  Set(kPolicyKey, "ProxySettingsPerUser", "REG_DWORD", "0");
+  EXPECT_EQ(reader.CurrentUserSettings().ProxyServer, "da.maquina:8080");
+  Set(kPolicyKey, "ProxySettingsPerUser", "REG_DWORD", "1");
+  EXPECT_EQ(reader.CurrentUserSettings().ProxyServer, "do.usuario:3128");
 }
 
 }  // namespace
