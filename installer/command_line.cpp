@@ -183,7 +183,8 @@ std::string CommandLineHelpText(const std::string& log_file) {
          "/NOPROXY - faz os downloads sem proxy.\r\n"
          "/? - mostra esta ajuda.\r\n"
          "\r\n"
-         "Sem perguntas, um Firebird já instalado nunca é removido nem substituído.\r\n"
+         "Com /SILENT ou /VERYSILENT, um Firebird já instalado nunca é removido nem "
+         "substituído.\r\n"
          "O registro da instalação fica em " +
          log_file +
          "\r\n"

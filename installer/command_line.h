@@ -57,8 +57,8 @@ std::optional<ExitCode> ExitBeforeInstalling(const CommandLine& command_line);
 
 // The log line of a silent run that ends at once because /ACEITO is missing.
 inline constexpr const char* kLicenceNotAcceptedText =
-    "Instalação sem perguntas sem o parâmetro /ACEITO: o termo de licença não foi aceito e nada "
-    "foi instalado.";
+    "Modo silencioso sem o parâmetro /ACEITO: o termo de licença não foi aceito e nada foi "
+    "instalado.";
 
 // The text of the help box (/?); `log_file` is where this build writes its log.
 std::string CommandLineHelpText(const std::string& log_file);
