@@ -88,7 +88,20 @@ TDownloadFailure TFTPDownloader::ControlFailure() const {
   return cause != TDownloadFailure::None ? cause : TDownloadFailure::ServerReply;
 }
 
+// A decoded name with a line break would become a second command: refused before any is sent.
+bool TFTPDownloader::NamesFitOnTheWire() const {
+  if (HasLineBreakOrNul(fRemoteName)) return false;
+  for (const std::string& folder : fFolders) {
+    if (HasLineBreakOrNul(folder)) return false;
+  }
+  return true;
+}
+
 void TFTPDownloader::Transfer() {
+  if (!NamesFitOnTheWire()) {
+    RecordFailure(TDownloadFailure::Other, "a folder or file name of the URL holds CR, LF or NUL");
+    return;
+  }
   if (!fFTPSend->Login()) {
     RecordFailure(ControlFailure(), "the FTP logon failed");
     throw EDownloadError("Não foi possível efetuar o login!");

@@ -35,6 +35,7 @@ class TFTPDownloader : public TDownloaderEngine {
   void TakeSettings();
   void Transfer();
   bool EnterFolders();
+  bool NamesFitOnTheWire() const;
   void KeepControlState();
   // The cause of a refused control step: its socket's error, else the server's reply.
   TDownloadFailure ControlFailure() const;

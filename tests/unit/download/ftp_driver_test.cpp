@@ -183,5 +183,22 @@ TEST_F(FtpDriver, GivenNameIsTheLocalName) {
   EXPECT_FALSE(folder.Exists("f.bin"));
 }
 
+// An escaped line break in the URL's path decodes to one: the download is refused before the
+// logon, so no command at all reaches the server.
+TEST_F(FtpDriver, LineBreaksInDecodedNamesSendNothing) {
+  for (const char* path : {"/a%0D%0ADELE%20x/f.bin", "/f%0D%0ADELE%20x.bin", "/f%00.bin"}) {
+    SCOPED_TRACE(path);
+    ScriptedPeer control;
+    control.StepLimit(300).Send("220 ready\r\n").ReceiveUntilClose().Start();
+    Fetch(control, path, "f.bin");
+    control.WaitDone(1000);
+    EXPECT_EQ(control.Connections(), 0);
+    EXPECT_EQ(control.Received(), "");
+    EXPECT_EQ(downloader.LastResult().Outcome, TDownloadOutcome::Failed);
+    EXPECT_FALSE(folder.Exists("f.bin"));
+    EXPECT_FALSE(folder.Exists("f.bin.part"));
+  }
+}
+
 }  // namespace
 }  // namespace ov
