@@ -38,6 +38,9 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   std::string HTTPTunnelUser;
   std::string HTTPTunnelPass;
   std::int32_t HTTPTunnelTimeout = 30000;  // ms, for each line of the proxy's answer
+  // ms: the budget of a whole TLS handshake, and of each wait for the rest of a TLS record or
+  // for room to send one; -1 waits without limit.
+  std::int32_t SSLTimeout = 60000;
   // Whether the last tunnel negotiation succeeded.
   bool HTTPTunnel() const { return http_tunnel_; }
 
@@ -64,6 +67,8 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   std::string GetErrorDescEx() override;
 
  protected:
+  // Plaintext the TLS plug-in already holds counts as readable.
+  bool WaitReadable(std::int32_t timeout) override;
   void FireAfterConnect();
   void ConnectViaSocks(std::string_view ip, std::string_view port);
   void ConnectViaHTTPTunnel(std::string_view ip, std::string_view port);
@@ -73,6 +78,8 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   void ReadTunnelAnswer();
   std::int32_t SSLSendBuffer(const char* buffer, std::int32_t length);
   std::int32_t SSLRecvBuffer(void* buffer, std::int32_t length);
+  // After the plug-in failed: 10053 when a stop ended it, 10091 otherwise.
+  void SetSSLFailure();
 
   std::unique_ptr<TCustomSSL> ssl_;
   bool http_tunnel_ = false;

@@ -103,6 +103,8 @@ class THTTPSend : public TNetClient {
   bool ReadBody(std::int64_t size);
   void ReadChunkTrailer();
   bool PeerClosedGracefully();
+  // Whether a body without length or chunks may end with the connection (never over TLS).
+  bool BodyMayEndAtClose() const;
   std::string ReceiveLine();
   std::string ReceiveNonEmptyLine();
   void DropConnection();
