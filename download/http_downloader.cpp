@@ -2,6 +2,7 @@
 
 #include "download/http_response_head.h"
 #include "download/part_file_ops.h"
+#include "download/redirect_policy.h"
 #include "download/url_reference.h"
 #include "net/tcp_block_socket.h"
 #include "net/text_utils.h"
@@ -138,10 +139,14 @@ void THTTPDownloader::HandleRedirectClose(TBlockSocket& Sender, const std::strin
   fDownloadStatus = stRedirect;
   const auto location = HeaderValue(fHTTPSend->Headers(), "Location");
   if (location && fRedirects < kMaxRedirects) {
-    fRedirectUrl = ResolveUrlReference(DownloadUrl, *location);
-    return;
+    std::string next = ResolveUrlReference(DownloadUrl, *location);
+    if (!RedirectLeavesTls(DownloadUrl, next)) {
+      fRedirectUrl = std::move(next);
+      return;
+    }
   }
-  // No place to go, or too many hops: the request failed; the part file stays.
+  // No place to go, one that would leave TLS, or too many hops: the request failed; the part
+  // file stays.
   TDownloaderEngine::HandleSocketStatus(Sender, HR_SocketClose, Value);
 }
 
