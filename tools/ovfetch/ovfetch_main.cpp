@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "download/part_file_ops.h"
 #include "net/ansi.h"
 #include "net/socket_interface.h"
+#include "net/ssl_client.h"
 #include "tools/ovfetch/ovfetch_options.h"
 #include "tools/ovfetch/ovfetch_progress.h"
 
@@ -64,6 +67,17 @@ void Configure(ov::TDownloader& downloader, const Options& options, ProgressLine
   });
 }
 
+// Pins the CAs of a PEM file for every https connection of this run.
+bool LoadCACertificates(const std::string& utf8_path) {
+  std::ifstream in(std::filesystem::path(std::u8string(utf8_path.begin(), utf8_path.end())),
+                   std::ios::binary);
+  std::ostringstream pem;
+  pem << in.rdbuf();
+  if (!in || pem.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) return false;
+  ov::DefaultCertCA = pem.str();
+  return true;
+}
+
 int Fetch(const Options& options) {
   ov::SocketInterfaceGuard sockets;
   ov::TDownloader downloader;
@@ -104,6 +118,11 @@ int main(int argc, char** argv) {
   const auto options = ov::fetch::ParseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "ovfetch: %s\n%s", error.c_str(), ov::fetch::Usage());
+    return 2;
+  }
+  if (!options->cacert.empty() && !LoadCACertificates(options->cacert)) {
+    std::fprintf(stderr, "ovfetch: cannot read CA certificates from %s\n",
+                 options->cacert.c_str());
     return 2;
   }
   try {
