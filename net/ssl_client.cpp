@@ -6,10 +6,11 @@
 
 #include "net/ip_text.h"
 #include "net/tcp_block_socket.h"
+#include "ov/build_config.h"
 
 namespace ov {
 
-std::string DefaultCertCA;
+std::string DefaultCertCA = build_config::kCaCertPem;
 
 namespace {
 // The plug-ins' own error number; the socket turns any failure into 10091.

@@ -21,8 +21,9 @@ inline constexpr char kCertNameMismatch[] = "certificate name mismatch";
 inline constexpr char kCertUntrusted[] = "untrusted certificate";
 inline constexpr char kHandshakeFailed[] = "TLS handshake failed: ";
 
-// PEM text from the process that every new plug-in takes as its CertCA: how a program pins its
-// own CA (a compiled-in one, or one named on its command line) for all its connections.
+// PEM text that every new plug-in takes as its CertCA: how a program pins its own CA for all its
+// connections. It starts as the CA compiled in (OV_CA_CERT), empty without one; a program may
+// replace it (ovfetch --cacert) before it connects.
 extern std::string DefaultCertCA;
 
 class TSSLClient : public TCustomSSL {
