@@ -42,13 +42,26 @@ TlsTransport::Status TlsTransport::WaitReady(bool reading) {
   }
 }
 
-TlsTransport::Status TlsTransport::Receive(std::string& into, std::size_t most) {
-  const Status ready = WaitReady(true);
+bool TlsTransport::ReadableNow() {
+  TFDSet set;
+  FdSetZero(set);
+  FdSetAdd(owner_->Socket(), set);
+  TTimeVal none{0, 0};
+  return Entries().select(static_cast<int>(owner_->Socket() + 1), &set, nullptr, nullptr, &none) >
+         0;
+}
+
+TlsTransport::Status TlsTransport::Receive(std::string& into, std::size_t most, bool wait) {
+  if (!wait && !ReadableNow()) return Status::NotReady;
+  const Status ready = wait ? WaitReady(true) : Status::Ok;
   if (ready != Status::Ok) return ready;
-  const std::size_t before = into.size();
-  into.resize(before + most);
-  const int r = SockRecv(owner_->Socket(), into.data() + before, static_cast<int>(most), 0);
-  into.resize(before + static_cast<std::size_t>(std::max(r, 0)));
+  // Received into scratch space first: growing `into` by `most` would clear all of it each time.
+  if (scratch_size_ < most) {
+    scratch_ = std::make_unique_for_overwrite<char[]>(most);
+    scratch_size_ = most;
+  }
+  const int r = SockRecv(owner_->Socket(), scratch_.get(), static_cast<int>(most), 0);
+  if (r > 0) into.append(scratch_.get(), static_cast<std::size_t>(r));
   if (r == 0) return Status::Closed;
   return r > 0 ? Status::Ok : Status::Failed;
 }
@@ -70,6 +83,8 @@ const char* TlsTransport::Describe(Status status) {
   switch (status) {
     case Status::Ok:
       return "ok";
+    case Status::NotReady:
+      return "no data yet";
     case Status::Closed:
       return "connection closed by the server";
     case Status::TimedOut:

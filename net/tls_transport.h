@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ov {
@@ -14,7 +15,7 @@ class TTCPBlockSocket;
 
 class TlsTransport {
  public:
-  enum class Status : std::uint8_t { Ok, Closed, TimedOut, Stopped, Failed };
+  enum class Status : std::uint8_t { Ok, NotReady, Closed, TimedOut, Stopped, Failed };
 
   // The socket is not owned; it must be set before any transfer.
   explicit TlsTransport(TTCPBlockSocket* owner) : owner_(owner) {}
@@ -22,8 +23,8 @@ class TlsTransport {
   // Starts the time budget of one bounded operation (a handshake, one record read, one send).
   void StartOperation();
   // Appends what arrives (at least one byte, at most `most`) to `into`; Closed when the peer
-  // ended the stream.
-  Status Receive(std::string& into, std::size_t most);
+  // ended the stream. Without `wait` only what is there already is taken (NotReady: nothing).
+  Status Receive(std::string& into, std::size_t most, bool wait = true);
   // Sends all `length` bytes.
   Status SendAll(const char* data, std::size_t length);
 
@@ -33,10 +34,14 @@ class TlsTransport {
  private:
   // Waits until the handle is readable (or writable) within the operation's budget.
   Status WaitReady(bool reading);
+  // One look, without waiting, whether the handle is readable.
+  bool ReadableNow();
   std::int32_t RemainingMs() const;
 
   TTCPBlockSocket* owner_;
   std::uint32_t started_ = 0;
+  std::unique_ptr<char[]> scratch_;
+  std::size_t scratch_size_ = 0;
 };
 
 }  // namespace ov

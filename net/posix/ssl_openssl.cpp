@@ -20,8 +20,8 @@ struct SslFree {
   void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
 
-// Largest raw read at once: a few records.
-constexpr std::size_t kRawRead = 64 * 1024;
+// Largest raw read at once: many records, so that a large read costs few system calls.
+constexpr std::size_t kRawRead = 256 * 1024;
 
 // The failure text of a rejected certificate.
 std::string VerifyFailureText(long result) {
@@ -83,8 +83,8 @@ class TSSLOpenSSL final : public TSSLClient {
   bool LoadTrust(const std::string& ca_pem);
   // Sends what OpenSSL has written to the outgoing BIO.
   TlsTransport::Status Flush();
-  // Moves raw bytes from the socket into the incoming BIO.
-  TlsTransport::Status Fill();
+  // Moves raw bytes from the socket into the incoming BIO; without `wait` only those there.
+  TlsTransport::Status Fill(bool wait = true);
   void ReportHandshakeFailure();
   std::string PeerName(X509_NAME* (*field)(const X509*));
   void Release();
@@ -179,9 +179,9 @@ TlsTransport::Status TSSLOpenSSL::Flush() {
   return status;
 }
 
-TlsTransport::Status TSSLOpenSSL::Fill() {
+TlsTransport::Status TSSLOpenSSL::Fill(bool wait) {
   raw_.clear();
-  const TlsTransport::Status status = Transport().Receive(raw_, kRawRead);
+  const TlsTransport::Status status = Transport().Receive(raw_, kRawRead, wait);
   if (!raw_.empty()) BIO_write(incoming_, raw_.data(), static_cast<int>(raw_.size()));
   return status;
 }
@@ -207,20 +207,19 @@ int TSSLOpenSSL::RecvBuffer(void* Buffer, int Len) {
       continue;
     }
     const int error = SSL_get_error(ssl_.get(), r);
-    // Whatever came already is delivered; the socket is only read again when nothing did.
-    if (got > 0) break;
     if (error == SSL_ERROR_ZERO_RETURN) break;  // the peer's close_notify: a clean end
     if (error != SSL_ERROR_WANT_READ) {
-      Fail("TLS receive failed: " + TakeErrorReason());
+      // Bytes that came already are delivered; the failure stays for the next call.
+      if (got == 0) Fail("TLS receive failed: " + TakeErrorReason());
       break;
     }
+    // More from the network: waiting for it only while nothing came yet.
     TlsTransport::Status status = Flush();  // answers the peer may need (key updates)
-    if (status == TlsTransport::Status::Ok) status = Fill();
-    if (status == TlsTransport::Status::Closed) break;  // cut without close_notify
-    if (status != TlsTransport::Status::Ok) {
-      Fail(std::string("TLS receive failed: ") + TlsTransport::Describe(status));
-      break;
-    }
+    if (status == TlsTransport::Status::Ok) status = Fill(got == 0);
+    if (status == TlsTransport::Status::Ok) continue;
+    if (got > 0 || status == TlsTransport::Status::Closed) break;  // Closed: cut, no close_notify
+    Fail(std::string("TLS receive failed: ") + TlsTransport::Describe(status));
+    break;
   }
   return got;
 }

@@ -21,7 +21,8 @@
 namespace ov {
 namespace {
 
-constexpr std::size_t kRawRead = 64 * 1024;
+// Largest raw read at once: many records, so that a large read costs few system calls.
+constexpr std::size_t kRawRead = 256 * 1024;
 constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                 ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
                                 ISC_REQ_USE_SUPPLIED_CREDS | ISC_REQ_MANUAL_CRED_VALIDATION;
@@ -79,9 +80,13 @@ class TSSLSChannel final : public TSSLClient {
   bool SendToken(const SecBuffer& token);
   // Keeps the bytes SSPI did not consume (an EXTRA buffer) as the start of `incoming_`.
   void KeepExtra(const SecBuffer& extra);
-  // Decrypts records held in `incoming_` into `plain_`; false on failure.
-  bool DecryptHeld(bool& need_more);
+  enum class Decrypted : std::uint8_t { Record, Incomplete, Failed };
+  // Decrypts the next whole record held in `incoming_` and appends its plaintext to `plain_`.
+  Decrypted DecryptNext();
+  // Moves up to `length` bytes of held plaintext to `out`; the count.
   int TakePlain(char* out, int length);
+  // Drops the raw bytes already decrypted from the front of `incoming_`.
+  void CompactIncoming();
   void Release();
 
   CredHandle cred_{};
@@ -90,8 +95,9 @@ class TSSLSChannel final : public TSSLClient {
   bool have_ctx_ = false;
   bool peer_closed_ = false;
   SecPkgContext_StreamSizes sizes_{};
-  std::string incoming_;  // raw bytes not yet decrypted
-  std::string plain_;     // decrypted, not yet delivered, from plain_pos_
+  std::string incoming_;  // raw bytes, not yet decrypted from incoming_pos_ on
+  std::size_t incoming_pos_ = 0;
+  std::string plain_;  // decrypted, not yet delivered, from plain_pos_
   std::size_t plain_pos_ = 0;
 };
 
@@ -210,38 +216,35 @@ bool TSSLSChannel::Handshake(const std::string& host, const std::string& ca_pem)
   return ok;
 }
 
-bool TSSLSChannel::DecryptHeld(bool& need_more) {
-  need_more = false;
-  while (!incoming_.empty() && plain_pos_ >= plain_.size()) {
-    SecBuffer buffers[4] = {
-        {static_cast<ULONG>(incoming_.size()), SECBUFFER_DATA, incoming_.data()},
-        {0, SECBUFFER_EMPTY, nullptr},
-        {0, SECBUFFER_EMPTY, nullptr},
-        {0, SECBUFFER_EMPTY, nullptr}};
-    SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
-    const SECURITY_STATUS status = DecryptMessage(&ctx_, &desc, 0, nullptr);
-    if (status == SEC_E_INCOMPLETE_MESSAGE) {
-      need_more = true;
-      return true;
-    }
-    if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED) {
-      Fail("TLS receive failed: " + StatusText(status));
-      return false;
-    }
+TSSLSChannel::Decrypted TSSLSChannel::DecryptNext() {
+  if (incoming_pos_ >= incoming_.size()) return Decrypted::Incomplete;
+  const std::size_t held = incoming_.size() - incoming_pos_;
+  SecBuffer buffers[4] = {
+      {static_cast<ULONG>(held), SECBUFFER_DATA, incoming_.data() + incoming_pos_},
+      {0, SECBUFFER_EMPTY, nullptr},
+      {0, SECBUFFER_EMPTY, nullptr},
+      {0, SECBUFFER_EMPTY, nullptr}};
+  SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
+  const SECURITY_STATUS status = DecryptMessage(&ctx_, &desc, 0, nullptr);
+  if (status == SEC_E_INCOMPLETE_MESSAGE) return Decrypted::Incomplete;
+  if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED) {
+    Fail("TLS receive failed: " + StatusText(status));
+    return Decrypted::Failed;
+  }
+  if (plain_pos_ >= plain_.size()) {
     plain_.clear();
     plain_pos_ = 0;
-    std::string extra;
-    for (const SecBuffer& buffer : buffers) {
-      const auto* bytes = static_cast<const char*>(buffer.pvBuffer);
-      if (buffer.BufferType == SECBUFFER_DATA) plain_.append(bytes, buffer.cbBuffer);
-      if (buffer.BufferType == SECBUFFER_EXTRA) extra.assign(bytes, buffer.cbBuffer);
-    }
-    incoming_ = std::move(extra);
-    if (status == SEC_I_CONTEXT_EXPIRED) peer_closed_ = true;  // the peer's close_notify
-    if (peer_closed_) return true;
   }
-  need_more = incoming_.empty() && plain_pos_ >= plain_.size();
-  return true;
+  std::size_t next = incoming_.size();  // the record was decrypted in place
+  for (const SecBuffer& buffer : buffers) {
+    if (buffer.BufferType == SECBUFFER_DATA) {
+      plain_.append(static_cast<const char*>(buffer.pvBuffer), buffer.cbBuffer);
+    }
+    if (buffer.BufferType == SECBUFFER_EXTRA) next = incoming_.size() - buffer.cbBuffer;
+  }
+  incoming_pos_ = next;
+  if (status == SEC_I_CONTEXT_EXPIRED) peer_closed_ = true;  // the peer's close_notify
+  return Decrypted::Record;
 }
 
 int TSSLSChannel::TakePlain(char* out, int length) {
@@ -251,23 +254,32 @@ int TSSLSChannel::TakePlain(char* out, int length) {
   return static_cast<int>(take);
 }
 
+void TSSLSChannel::CompactIncoming() {
+  incoming_.erase(0, incoming_pos_);
+  incoming_pos_ = 0;
+}
+
 int TSSLSChannel::RecvBuffer(void* Buffer, int Len) {
   SetLastError(0, {});
   if (!have_ctx_ || Len <= 0) return 0;
+  auto* out = static_cast<char*>(Buffer);
+  int got = 0;
   Transport().StartOperation();
-  while (plain_pos_ >= plain_.size()) {
-    bool need_more = false;
-    if (!DecryptHeld(need_more)) return 0;
-    if (plain_pos_ < plain_.size() || peer_closed_) break;
-    if (!need_more) continue;
-    const TlsTransport::Status status = Transport().Receive(incoming_, kRawRead);
-    if (status == TlsTransport::Status::Closed) return 0;  // no close_notify: cut
-    if (status != TlsTransport::Status::Ok) {
-      Fail(std::string("TLS receive failed: ") + TlsTransport::Describe(status));
-      return 0;
-    }
+  for (;;) {
+    got += TakePlain(out + got, Len - got);
+    if (got == Len || peer_closed_) break;
+    const Decrypted next = DecryptNext();
+    if (next == Decrypted::Failed) break;
+    if (next == Decrypted::Record) continue;
+    // No whole record held: more from the network, waiting for it only while nothing came yet.
+    CompactIncoming();
+    const TlsTransport::Status status = Transport().Receive(incoming_, kRawRead, got == 0);
+    if (status == TlsTransport::Status::Ok) continue;
+    if (got > 0 || status == TlsTransport::Status::Closed) break;  // Closed: cut, no close_notify
+    Fail(std::string("TLS receive failed: ") + TlsTransport::Describe(status));
+    break;
   }
-  return TakePlain(static_cast<char*>(Buffer), Len);
+  return got;
 }
 
 int TSSLSChannel::WaitingData() {
@@ -275,7 +287,7 @@ int TSSLSChannel::WaitingData() {
     return static_cast<int>(std::min<std::size_t>(plain_.size() - plain_pos_, 65536));
   }
   // Records already taken off the socket count too: they hold at most this much plaintext.
-  return static_cast<int>(std::min<std::size_t>(incoming_.size(), 65536));
+  return static_cast<int>(std::min<std::size_t>(incoming_.size() - incoming_pos_, 65536));
 }
 
 int TSSLSChannel::SendBuffer(const void* Buffer, int Len) {
@@ -342,6 +354,7 @@ void TSSLSChannel::Release() {
   have_cred_ = false;
   peer_closed_ = false;
   incoming_.clear();
+  incoming_pos_ = 0;
   plain_.clear();
   plain_pos_ = 0;
   SetSSLEnabled(false);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,6 +66,23 @@ class TlsPeers : public ::testing::Test {
     socket.SSLTimeout = 10000;
     socket.Connect("127.0.0.1", port);
     ASSERT_EQ(socket.LastError(), 0) << socket.LastErrorDesc();
+  }
+
+  // Times a handshake of `socket` with a server that accepts and then says nothing, under the
+  // budget `budget_ms`, while `meanwhile` runs on another thread.
+  Clock::duration SilentHandshake(TTCPBlockSocket& socket, std::int32_t budget_ms,
+                                  const std::function<void()>& meanwhile) {
+    ScriptedPeer peer;
+    peer.Accept().Stall();
+    peer.Start();
+    Open(socket, peer.PortText());
+    socket.SSLTimeout = budget_ms;
+    std::thread other(meanwhile);
+    const auto start = Clock::now();
+    socket.SSLDoConnect();
+    const auto took = Clock::now() - start;
+    other.join();
+    return took;
   }
 
   static TestPki* pki_;
@@ -174,15 +192,8 @@ TEST_F(TlsPeers, PlaintextHeldByThePluginIsReadable) {
 
 // A server that accepts and then says nothing: the handshake ends at its budget, or at a stop.
 TEST_F(TlsPeers, SilentServerEndsTheHandshakeAtItsBudget) {
-  ScriptedPeer peer;
-  peer.Accept().Stall();
-  peer.Start();
   TTCPBlockSocket socket;
-  Open(socket, peer.PortText());
-  socket.SSLTimeout = 1000;
-  const auto start = Clock::now();
-  socket.SSLDoConnect();
-  const auto took = Clock::now() - start;
+  const auto took = SilentHandshake(socket, 1000, [] {});
   EXPECT_EQ(socket.LastError(), kSysNotReady);
   EXPECT_EQ(socket.LastErrorDesc(), "TLS handshake failed: timed out");
   EXPECT_GE(took, std::chrono::milliseconds(900));
@@ -190,20 +201,11 @@ TEST_F(TlsPeers, SilentServerEndsTheHandshakeAtItsBudget) {
 }
 
 TEST_F(TlsPeers, StopFlagEndsAHandshake) {
-  ScriptedPeer peer;
-  peer.Accept().Stall();
-  peer.Start();
   TTCPBlockSocket socket;
-  Open(socket, peer.PortText());
-  socket.SSLTimeout = 60000;
-  std::thread stopper([&socket] {
+  const auto took = SilentHandshake(socket, 60000, [&socket] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     socket.StopFlag = true;
   });
-  const auto start = Clock::now();
-  socket.SSLDoConnect();
-  const auto took = Clock::now() - start;
-  stopper.join();
   EXPECT_EQ(socket.LastError(), 10053);
   EXPECT_FALSE(socket.StopFlag);  // the socket consumed it, as any stopped operation does
   EXPECT_LT(took, std::chrono::seconds(5));
