@@ -1,5 +1,5 @@
 // THTTPSend through a real HTTP proxy (tinyproxy) to a real nginx: http URLs go to the proxy
-// in absolute form; https URLs open a CONNECT tunnel and then stop at the TLS slot.
+// in absolute form; https URLs open a CONNECT tunnel and start TLS inside it.
 #include <gtest/gtest.h>
 
 #include <fstream>
