@@ -14,7 +14,8 @@ dir=$1
 rm -rf "$dir"
 mkdir -p "$dir/newcerts"
 cd "$dir"
-key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
+# RSA keys: Wine's chain check now and then rejects a valid ECDSA signature.
+key() { openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1" 2>/dev/null; }
 make_ca() {
   key "$1.key"
   openssl req -x509 -new -key "$1.key" -subj "/CN=$2" -days 30 -sha256 \
