@@ -30,29 +30,23 @@ TlsTransport::Status TlsTransport::WaitReady(bool reading) {
     if (owner_->StopFlag) return Status::Stopped;
     const std::int32_t remaining = RemainingMs();
     if (remaining <= 0) return Status::TimedOut;
-    const std::int32_t slice = std::min(remaining, kStopCheckMs);
-    TFDSet set;
-    FdSetZero(set);
-    FdSetAdd(owner_->Socket(), set);
-    TTimeVal limit{slice / 1000, (slice % 1000) * 1000};
-    const int r = Entries().select(static_cast<int>(owner_->Socket() + 1), reading ? &set : nullptr,
-                                   reading ? nullptr : &set, nullptr, &limit);
+    const int r = SelectOnce(reading, std::min(remaining, kStopCheckMs));
     if (r < 0) return Status::Failed;
     if (r > 0) return Status::Ok;
   }
 }
 
-bool TlsTransport::ReadableNow() {
+int TlsTransport::SelectOnce(bool reading, std::int32_t ms) {
   TFDSet set;
   FdSetZero(set);
   FdSetAdd(owner_->Socket(), set);
-  TTimeVal none{0, 0};
-  return Entries().select(static_cast<int>(owner_->Socket() + 1), &set, nullptr, nullptr, &none) >
-         0;
+  TTimeVal limit{ms / 1000, (ms % 1000) * 1000};
+  return Entries().select(static_cast<int>(owner_->Socket() + 1), reading ? &set : nullptr,
+                          reading ? nullptr : &set, nullptr, &limit);
 }
 
 TlsTransport::Status TlsTransport::Receive(std::string& into, std::size_t most, bool wait) {
-  if (!wait && !ReadableNow()) return Status::NotReady;
+  if (!wait && SelectOnce(true, 0) <= 0) return Status::NotReady;
   const Status ready = wait ? WaitReady(true) : Status::Ok;
   if (ready != Status::Ok) return ready;
   // Received into scratch space first: growing `into` by `most` would clear all of it each time.

@@ -34,8 +34,8 @@ class TlsTransport {
  private:
   // Waits until the handle is readable (or writable) within the operation's budget.
   Status WaitReady(bool reading);
-  // One look, without waiting, whether the handle is readable.
-  bool ReadableNow();
+  // One select on the handle for reading (or writing) of at most `ms`: >0 ready, 0 not, <0 error.
+  int SelectOnce(bool reading, std::int32_t ms);
   std::int32_t RemainingMs() const;
 
   TTCPBlockSocket* owner_;
