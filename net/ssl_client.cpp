@@ -62,6 +62,14 @@ bool TSSLClient::ReadTrustedCAs(std::string& ca_pem) {
 
 void TSSLClient::Fail(std::string text) { SetLastError(kPluginFailure, std::move(text)); }
 
+bool TSSLClient::MoreCameIn(TlsTransport::Status status, int got) {
+  if (status == TlsTransport::Status::Ok) return true;
+  if (got == 0 && status != TlsTransport::Status::Closed) {
+    Fail(std::string("TLS receive failed: ") + TlsTransport::Describe(status));
+  }
+  return false;
+}
+
 void TSSLClient::FailTransport(TlsTransport::Status status) {
   Fail(std::string(kHandshakeFailed) + TlsTransport::Describe(status));
 }

@@ -44,6 +44,10 @@ class TSSLClient : public TCustomSSL {
   void Fail(std::string text);
   // Records a failure of the byte path during the handshake.
   void FailTransport(TlsTransport::Status status);
+  // After a read asked the network for more while `got` bytes were ready to return: true when
+  // more came in; otherwise the read ends, recording a failure only when it returns nothing
+  // (an end of stream without close_notify is no failure: the read just returns 0).
+  bool MoreCameIn(TlsTransport::Status status, int got);
 
   TlsTransport& Transport() { return transport_; }
 

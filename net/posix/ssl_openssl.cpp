@@ -216,10 +216,7 @@ int TSSLOpenSSL::RecvBuffer(void* Buffer, int Len) {
     // More from the network: waiting for it only while nothing came yet.
     TlsTransport::Status status = Flush();  // answers the peer may need (key updates)
     if (status == TlsTransport::Status::Ok) status = Fill(got == 0);
-    if (status == TlsTransport::Status::Ok) continue;
-    if (got > 0 || status == TlsTransport::Status::Closed) break;  // Closed: cut, no close_notify
-    Fail(std::string("TLS receive failed: ") + TlsTransport::Describe(status));
-    break;
+    if (!MoreCameIn(status, got)) break;
   }
   return got;
 }

@@ -274,10 +274,7 @@ int TSSLSChannel::RecvBuffer(void* Buffer, int Len) {
     // No whole record held: more from the network, waiting for it only while nothing came yet.
     CompactIncoming();
     const TlsTransport::Status status = Transport().Receive(incoming_, kRawRead, got == 0);
-    if (status == TlsTransport::Status::Ok) continue;
-    if (got > 0 || status == TlsTransport::Status::Closed) break;  // Closed: cut, no close_notify
-    Fail(std::string("TLS receive failed: ") + TlsTransport::Describe(status));
-    break;
+    if (!MoreCameIn(status, got)) break;
   }
   return got;
 }
