@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "net/ansi.h"
 #include "net/socket_interface.h"
 #include "net/ssl_client.h"
+#include "net/ssl_platform.h"
 #include "tools/ovfetch/ovfetch_options.h"
 #include "tools/ovfetch/ovfetch_progress.h"
 
@@ -67,6 +69,22 @@ void Configure(ov::TDownloader& downloader, const Options& options, ProgressLine
   });
 }
 
+// The TLS plug-in of the last socket made: after a failed https download its failure text
+// (a refused certificate, a handshake that failed) says why. It lives as long as the
+// downloader that made the socket.
+const ov::TCustomSSL* last_tls = nullptr;
+
+std::unique_ptr<ov::TCustomSSL> CreateWatchedTls(ov::TTCPBlockSocket* owner) {
+  std::unique_ptr<ov::TCustomSSL> plugin = ov::CreatePlatformSSL(owner);
+  last_tls = plugin.get();
+  return plugin;
+}
+
+std::string TlsFailureText() {
+  return last_tls != nullptr && last_tls->LastError() != 0 ? ": " + last_tls->LastErrorDesc()
+                                                           : std::string();
+}
+
 // Pins the CAs of a PEM file for every https connection of this run.
 bool LoadCACertificates(const std::string& utf8_path) {
   std::ifstream in(std::filesystem::path(std::u8string(utf8_path.begin(), utf8_path.end())),
@@ -104,8 +122,8 @@ int Fetch(const Options& options) {
     kept = size > 0 ? "; " + std::to_string(size) + " bytes kept in " + part + " for a resume"
                     : "; nothing received (" + part + " is empty)";
   }
-  std::fprintf(stderr, "ovfetch: download of %s failed (reply %d)%s\n", options.url.c_str(),
-               downloader.Engine().ResultCode(), kept.c_str());
+  std::fprintf(stderr, "ovfetch: download of %s failed (reply %d)%s%s\n", options.url.c_str(),
+               downloader.Engine().ResultCode(), TlsFailureText().c_str(), kept.c_str());
   return 1;
 }
 
@@ -121,10 +139,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options->cacert.empty() && !LoadCACertificates(options->cacert)) {
-    std::fprintf(stderr, "ovfetch: cannot read CA certificates from %s\n",
-                 options->cacert.c_str());
+    std::fprintf(stderr, "ovfetch: cannot read CA certificates from %s\n", options->cacert.c_str());
     return 2;
   }
+  ov::DefaultSSLPlugin = &CreateWatchedTls;
   try {
     return Fetch(*options);
   } catch (const std::exception& failure) {
