@@ -118,6 +118,21 @@ TEST_F(TlsPeers, GoodCertificateCarriesAnExchange) {
   EXPECT_EQ(socket.LastError(), 0) << socket.LastErrorDesc();
 }
 
+#ifndef _WIN32
+// An address as the host is checked against the certificate's addresses. (Wine's SSL policy
+// matches no address at all, so this runs natively only.)
+TEST_F(TlsPeers, AddressIsCheckedAgainstTheCertificateAddresses) {
+  OV_REQUIRE_NGINX();
+  const auto server = Serve("good.pem");
+  ASSERT_NE(server, nullptr);
+  TTCPBlockSocket socket;
+  Open(socket, server->PortText(), "127.0.0.1");
+  socket.SSLDoConnect();
+  EXPECT_EQ(socket.LastError(), 0) << socket.LastErrorDesc();
+  EXPECT_TRUE(socket.SSL().SSLEnabled());
+}
+#endif
+
 // Every certificate that must not pass, with the reason the socket reports.
 TEST_F(TlsPeers, BadCertificatesFailClosedWithTheirReason) {
   OV_REQUIRE_NGINX();
@@ -134,6 +149,7 @@ TEST_F(TlsPeers, BadCertificatesFailClosedWithTheirReason) {
       {"good.pem", "localhost", false, "untrusted certificate"},
       {"wrong-name.pem", "localhost", true, "certificate name mismatch"},
       {"good.pem", "other.invalid", true, "certificate name mismatch"},
+      {"wrong-name.pem", "127.0.0.1", true, "certificate name mismatch"},
       {"expired.pem", "localhost", true, "certificate expired"},
       {"future.pem", "localhost", true, "certificate not yet valid"},
   };
