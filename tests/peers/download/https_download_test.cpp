@@ -3,6 +3,7 @@
 // and a redirect out of TLS never give a file its final name.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -116,6 +117,26 @@ TEST_F(HttpsDownload, CutOrUnframedBodyStaysPart) {
     EXPECT_TRUE(part == content_.substr(0, part.size())) << c.name;
     std::filesystem::remove(folder_.File("setup.rar.part"));
   }
+}
+
+// The server goes silent in the middle of the body: the download ends at the client's timeout.
+TEST_F(HttpsDownload, StallInTheBodyEndsAtTheTimeout) {
+  ScriptedPeer origin;
+  origin.ReceiveUntil("\r\n\r\n")
+      .Send("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + content_.substr(0, 100000))
+      .Stall()
+      .Start();
+  const auto server = Serve("good.pem", "location / { proxy_pass http://127.0.0.1:" +
+                                            origin.PortText() + "; proxy_buffering off; }");
+  ASSERT_NE(server, nullptr);
+  downloader_.Proxy().ProxyTimeout = 1500;
+  const auto start = std::chrono::steady_clock::now();
+  Fetch(server->Url("/setup.rar"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_FALSE(folder_.Exists("setup.rar"));
+  const std::string part = folder_.Read("setup.rar.part");
+  EXPECT_LE(part.size(), 100000u);
+  EXPECT_TRUE(part == content_.substr(0, part.size()));
 }
 
 TEST_F(HttpsDownload, RedirectToPlainHttpIsRefused) {
