@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Downloads files of 16 MiB, 256 MiB and 1 GiB from nginx (HTTP) and vsftpd (FTP) on loopback
-with ovfetch (release build), curl and wget in alternation, and prints median wall time,
+"""Downloads files of 16 MiB, 256 MiB and 1 GiB from nginx (HTTP and HTTPS) and vsftpd (FTP) on
+loopback with ovfetch (release build), curl and wget in alternation, and prints median wall time,
 throughput and peak RSS (GNU time) of each, with the ratio ovfetch/curl.
 
-usage: bench/run_bench.py [--runs N] [--sizes 16,256,1024] [--ovfetch PATH]
+usage: bench/run_bench.py [--runs N] [--sizes 16,256,1024] [--ovfetch PATH] [--wine-ovfetch EXE]
 
 Without --ovfetch it builds the release preset's ovfetch first (cmake, up to date in seconds);
-the servers and tools come from scripts/setup.
+the servers and tools come from scripts/setup. HTTPS uses a CA made for the run by
+tests/support/make_test_pki.sh, pinned in every client. With --wine-ovfetch the Windows build's
+ovfetch.exe is measured over HTTPS too, under Wine (in the win32 build's prefix).
 """
 import argparse
 import os
@@ -50,8 +52,17 @@ def find_program(name):
     return found
 
 
-def start_nginx(work, www):
+def make_pki(work):
+    pki = os.path.join(work, "pki")
+    script = os.path.join(ROOT, "tests/support/make_test_pki.sh")
+    if subprocess.run(["sh", script, pki], stdout=subprocess.DEVNULL).returncode != 0:
+        sys.exit("bench: making the test CA failed (is openssl installed?)")
+    return pki
+
+
+def start_nginx(work, www, pki):
     port = free_port()
+    tls_port = free_port()
     conf = os.path.join(work, "nginx.conf")
     os.makedirs(os.path.join(work, "nginx-tmp"), exist_ok=True)
     with open(conf, "w") as f:
@@ -64,12 +75,15 @@ http {{
   fastcgi_temp_path {work}/nginx-tmp/fcgi; uwsgi_temp_path {work}/nginx-tmp/uwsgi;
   scgi_temp_path {work}/nginx-tmp/scgi;
   server {{ listen 127.0.0.1:{port}; root {www}; }}
+  server {{ listen 127.0.0.1:{tls_port} ssl; root {www};
+    ssl_certificate {pki}/good.pem; ssl_certificate_key {pki}/leaf.key; }}
 }}
 """)
     proc = subprocess.Popen([find_program("nginx"), "-e", f"{work}/nginx-error.log", "-c", conf],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_port(port)
-    return proc, port
+    wait_port(tls_port)
+    return proc, port, tls_port
 
 
 def start_vsftpd(work, www):
@@ -123,16 +137,27 @@ def timed(cmd):
             os.remove(fmt_file)
 
 
-def commands(tool, protocol, url, out_dir, name, ftp_port, ovfetch):
+def wine_command(exe):
+    """The Windows program under Wine, in the win32 build's prefix (cmake/wine-prefix.sh)."""
+    prefix = os.path.join(ROOT, "build/win32/wineprefix")
+    return ["env", f"WINEPREFIX={prefix}", "WINEARCH=win32", "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", exe]
+
+
+def commands(tool, protocol, url, out_dir, name, ftp_port, ovfetch, ca):
     target = os.path.join(out_dir, name)
-    if tool == "ovfetch":
-        cmd = [ovfetch, "--quiet"]
+    if tool.startswith("ovfetch"):
+        cmd = ([ovfetch] if tool == "ovfetch" else wine_command(ovfetch)) + ["--quiet"]
         if protocol == "ftp":
             cmd += ["--ftp", f"127.0.0.1:{ftp_port}", "--user", "anonymous", "--pass", "bench@"]
-        return cmd + [url, out_dir, name]
+        # The Windows program sees the Unix files through Wine's Z: drive.
+        local = (lambda path: path) if tool == "ovfetch" else (lambda path: "Z:" + path)
+        if protocol == "https":
+            cmd += ["--cacert", local(ca)]
+        return cmd + [url, local(out_dir), name]
     if tool == "curl":
-        return ["curl", "-s", "-f", "-o", target, url]
-    return ["wget", "-q", "-O", target, url]
+        return ["curl", "-s", "-f", "--cacert", ca, "-o", target, url]
+    return ["wget", "-q", f"--ca-certificate={ca}", "-O", target, url]
 
 
 def build_ovfetch():
@@ -149,6 +174,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="16,256,1024", help="MiB, comma-separated")
     parser.add_argument("--ovfetch", help="ovfetch to measure (default: build the release one)")
+    parser.add_argument("--wine-ovfetch", help="the Windows ovfetch.exe to measure over HTTPS")
     args = parser.parse_args()
     if not args.ovfetch:
         args.ovfetch = build_ovfetch()
@@ -172,25 +198,32 @@ def main():
                 block = os.urandom(1 << 20)
                 for _ in range(mib):
                     f.write(block)
-        nginx, http_port = start_nginx(work, www)
+        pki = make_pki(work)
+        ca = os.path.join(pki, "ca.pem")
+        nginx, http_port, https_port = start_nginx(work, www, pki)
         servers.append(nginx)
         vsftpd, ftp_port = start_vsftpd(work, www)
         servers.append(vsftpd)
-        tools = ["ovfetch", "curl", "wget"]
         rows = []
-        for protocol in ("http", "ftp"):
-            port = http_port if protocol == "http" else ftp_port
+        ports = {"http": http_port, "https": https_port, "ftp": ftp_port}
+        for protocol in ("http", "https", "ftp"):
+            port = ports[protocol]
+            tools = ["ovfetch", "curl", "wget"]
+            if protocol == "https" and args.wine_ovfetch:
+                tools.append("ovfetch-wine")
+            host = "localhost" if protocol == "https" else "127.0.0.1"
             for mib in sizes:
                 name = f"f{mib}.bin"
-                url = f"{protocol}://127.0.0.1:{port}/{name}"
+                url = f"{protocol}://{host}:{port}/{name}"
                 results = {tool: [] for tool in tools}
                 for _ in range(args.runs):
                     for tool in tools:
                         target = os.path.join(out_dir, name)
                         if os.path.exists(target):
                             os.remove(target)
+                        program = args.wine_ovfetch if tool == "ovfetch-wine" else args.ovfetch
                         measured = timed(commands(tool, protocol, url, out_dir, name, ftp_port,
-                                                  args.ovfetch))
+                                                  program, ca))
                         ok = measured and os.path.getsize(target) == mib << 20
                         results[tool].append(measured if ok else None)
                         if os.path.exists(target):
@@ -227,7 +260,7 @@ def print_table(rows, runs):
             wall, rss = value
             speed = mib / wall if wall > 0 else float("inf")
             ratio = ""
-            if tool == "ovfetch" and medians.get("curl"):
+            if tool.startswith("ovfetch") and medians.get("curl"):
                 ratio = f"{wall / medians['curl'][0]:.2f}" if medians["curl"][0] > 0 else "n/a"
             print(f"| {protocol} | {mib} MiB | {tool} | {wall:.3f} | {speed:.0f} | {rss:.1f} | {ratio} |")
 

@@ -2,6 +2,7 @@
 
 #include "download/download_result.h"
 #include "download/part_file_ops.h"
+#include "download/redirect_policy.h"
 #include "download/url_reference.h"
 #include "net/tcp_block_socket.h"
 #include "net/text_utils.h"
@@ -198,16 +199,22 @@ void THTTPDownloader::HandleRedirectClose(TBlockSocket& Sender, const std::strin
   fDownloadStatus = stRedirect;
   const auto location = HeaderValue(fHTTPSend->Headers(), "Location");
   if (location) fLastLocation = ResolveUrlReference(DownloadUrl, *location);
-  if (location && fRedirects < kMaxRedirects) {
+  if (location && fRedirects < kMaxRedirects && !RedirectLeavesTls(DownloadUrl, fLastLocation)) {
     fRedirectUrl = fLastLocation;
     return;
   }
-  // No place to go, or too many hops: the request failed; the part file stays.
-  RecordFailure(TDownloadFailure::RedirectFailed,
-                (location ? "too many redirects (" + std::to_string(fRedirects + 1) +
-                                " hops), the last to " + fLastLocation
-                          : "a redirect without a Location after " + std::to_string(fRedirects) +
-                                " hops"));
+  // No place to go, one that would leave TLS, or too many hops: the request failed; the part
+  // file stays.
+  std::string detail;
+  if (!location) {
+    detail = "a redirect without a Location after " + std::to_string(fRedirects) + " hops";
+  } else if (RedirectLeavesTls(DownloadUrl, fLastLocation)) {
+    detail = "a redirect from https to plain http, to " + fLastLocation;
+  } else {
+    detail = "too many redirects (" + std::to_string(fRedirects + 1) + " hops), the last to " +
+             fLastLocation;
+  }
+  RecordFailure(TDownloadFailure::RedirectFailed, detail);
   TDownloaderEngine::HandleSocketStatus(Sender, HR_SocketClose, Value);
 }
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "net/ssl_none.h"
+#include "net/ssl_platform.h"
 
 namespace ov {
 
-TSSLClass DefaultSSLPlugin = &TSSLNone::Create;
+TSSLClass DefaultSSLPlugin = &CreatePlatformSSL;
 
 TCustomSSL::TCustomSSL(TTCPBlockSocket* owner) : owner_(owner) {}
 

@@ -98,7 +98,7 @@ class TCustomSSL {
 // Creates a plug-in of one class for a socket: the way a socket is told which TLS to use.
 using TSSLClass = std::unique_ptr<TCustomSSL> (*)(TTCPBlockSocket* owner);
 
-// The plug-in class a socket made without an explicit one gets (the one without TLS).
+// The plug-in class a socket made without an explicit one gets: the platform's TLS.
 extern TSSLClass DefaultSSLPlugin;
 
 }  // namespace ov

@@ -164,9 +164,13 @@ void TTCPBlockSocket::CloseSocket() {
   TSocksBlockSocket::CloseSocket();
 }
 
+void TTCPBlockSocket::SetSSLFailure() {
+  SetLastError(StopFlag.exchange(false) ? ws::kWsaEConnAborted : ws::kWsaSysNotReady);
+}
+
 void TTCPBlockSocket::SSLDoConnect() {
   ResetLastError();
-  if (!ssl_->Connect()) SetLastError(ws::kWsaSysNotReady);
+  if (!ssl_->Connect()) SetSSLFailure();
   ExceptCheck();
 }
 
@@ -198,7 +202,7 @@ std::int32_t TTCPBlockSocket::SSLSendBuffer(const char* buffer, std::int32_t len
     ThrottleBandwidth(piece, MaxSendBandwidth, next_send_time_);
     const std::int32_t r = ssl_->SendBuffer(buffer + sent, piece);
     // A plug-in that neither sends nor reports an error would otherwise loop for ever.
-    if (ssl_->LastError() != 0 || r <= 0) SetLastError(ws::kWsaSysNotReady);
+    if (ssl_->LastError() != 0 || r <= 0) SetSSLFailure();
     if (LastError() != 0) break;
     sent += r;
     send_counter_ += r;
@@ -218,7 +222,11 @@ std::int32_t TTCPBlockSocket::SSLRecvBuffer(void* buffer, std::int32_t length) {
   ResetLastError();
   ThrottleBandwidth(length, MaxRecvBandwidth, next_recv_time_);
   std::int32_t r = ssl_->RecvBuffer(buffer, length);
-  if (ssl_->LastError() != 0) SetLastError(ws::kWsaSysNotReady);
+  if (ssl_->LastError() != 0) {
+    SetSSLFailure();
+  } else if (r == 0) {
+    SetLastError(ws::kWsaEConnReset);  // the peer has closed
+  }
   ExceptCheck();
   // A failed or empty read delivers nothing: it must not shrink the counter or reach handlers.
   if (r > 0) DeliverReceived(buffer, r);
@@ -230,6 +238,11 @@ std::int32_t TTCPBlockSocket::WaitingData() {
   if (ssl_->SSLEnabled() && Socket() != ws::kInvalidSocket) waiting = ssl_->WaitingData();
   if (waiting == 0) waiting = TSocksBlockSocket::WaitingData();
   return waiting;
+}
+
+bool TTCPBlockSocket::WaitReadable(std::int32_t timeout) {
+  if (ssl_->SSLEnabled() && ssl_->WaitingData() > 0) return true;
+  return TSocksBlockSocket::WaitReadable(timeout);
 }
 
 std::string TTCPBlockSocket::GetLocalSinIP() {

@@ -46,6 +46,9 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   // An honest proxy answers well within one per-read limit; a proxy that drips its answer
   // fails here with 10060.
   std::int32_t NegotiationTimeout = 60000;
+  // ms: the budget of a whole TLS handshake, and of each wait for the rest of a TLS record or
+  // for room to send one; -1 waits without limit.
+  std::int32_t SSLTimeout = 60000;
   // Whether the last tunnel negotiation succeeded.
   bool HTTPTunnel() const { return http_tunnel_; }
 
@@ -72,6 +75,8 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   std::string GetErrorDescEx() override;
 
  protected:
+  // Plaintext the TLS plug-in already holds counts as readable.
+  bool WaitReadable(std::int32_t timeout) override;
   void FireAfterConnect();
   void ConnectViaSocks(std::string_view ip, std::string_view port);
   void ConnectViaHTTPTunnel(std::string_view ip, std::string_view port);
@@ -81,6 +86,8 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   void ReadTunnelAnswer();
   std::int32_t SSLSendBuffer(const char* buffer, std::int32_t length);
   std::int32_t SSLRecvBuffer(void* buffer, std::int32_t length);
+  // After the plug-in failed: 10053 when a stop ended it, 10091 otherwise.
+  void SetSSLFailure();
 
   std::unique_ptr<TCustomSSL> ssl_;
   bool http_tunnel_ = false;

@@ -71,6 +71,7 @@ bool THTTPSend::OpenConnection(bool use_tls) {
   if (use_tls) {
     TCustomSSL& ssl = FSock->SSL();
     if (ssl.SNIHost.empty()) ssl.SNIHost = TargetHost;
+    FSock->SSLTimeout = Timeout;
     FSock->SSLDoConnect();
     ssl.SNIHost.clear();
     if (FSock->LastError() != 0) return false;
@@ -82,9 +83,16 @@ bool THTTPSend::OpenConnection(bool use_tls) {
 
 bool THTTPSend::ReuseOrOpenConnection(bool use_tls) {
   if (FSock->Socket() == ws::kInvalidSocket) return OpenConnection(use_tls);
+  if (FSock->SSL().SSLEnabled() != use_tls) return OpenConnection(use_tls);
   // Something readable on an idle connection means the server closed it (or sent garbage).
   if (FAliveHost == TargetHost && FAlivePort == TargetPort && !FSock->CanRead(0)) return true;
   return OpenConnection(use_tls);
+}
+
+bool THTTPSend::BodyMayEndAtClose() const {
+  // Over TLS the end of the stream is no proof of a whole body: a cut and an orderly close can
+  // look alike (some TLS stacks report the peer's close_notify as an empty read).
+  return !FSock->SSL().SSLEnabled();
 }
 
 void THTTPSend::DropConnection() {

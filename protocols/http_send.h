@@ -127,6 +127,8 @@ class THTTPSend : public TNetClient {
   void SkipInterimHeadLines();
   void ApplyContentLength(const std::string& value, std::int64_t& size);
   bool PeerClosedGracefully();
+  // Whether a body without length or chunks may end with the connection (never over TLS).
+  bool BodyMayEndAtClose() const;
   // One line of a head (or of chunk framing), counted against the head budget; over it the
   // socket's LastError becomes 10055.
   std::string ReceiveLine();

@@ -172,7 +172,7 @@ bool THTTPSend::ReadBodyToClose() {
     if (FSock->LastError() != 0) break;
   }
   // Both an orderly close and a reset arrive as 10054; only the orderly one ends the body.
-  if (FSock->LastError() == 10054 && PeerClosedGracefully()) {
+  if (FSock->LastError() == 10054 && BodyMayEndAtClose() && PeerClosedGracefully()) {
     FSock->ResetLastError();
     return true;
   }

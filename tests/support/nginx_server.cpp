@@ -10,7 +10,8 @@
 namespace ov::testing {
 namespace {
 
-std::string Config(const std::string& folder, const std::string& extra) {
+std::string Config(const std::string& folder, const std::string& listen_options,
+                   const std::string& extra) {
   std::ostringstream c;
   c << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
     << "pid " << folder << "/nginx.pid;\n"
@@ -26,7 +27,8 @@ std::string Config(const std::string& folder, const std::string& extra) {
     << "  scgi_temp_path " << folder << "/tmp/scgi;\n"
     << "  default_type application/octet-stream;\n"
     << "  sendfile on;\n  keepalive_timeout 60;\n"
-    << "  server {\n    listen 127.0.0.1:{port};\n    root " << folder << "/www;\n"
+    << "  server {\n    listen 127.0.0.1:{port}" << listen_options << ";\n    root " << folder
+    << "/www;\n"
     << extra << "\n  }\n}\n";
   return c.str();
 }
@@ -43,6 +45,24 @@ std::string NginxServer::ProgramName() {
 
 std::unique_ptr<NginxServer> NginxServer::Start(const std::string& nginx_path, std::string* error,
                                                 const std::string& extra_server_lines) {
+  return Launch(nginx_path, error, "", extra_server_lines);
+}
+
+std::unique_ptr<NginxServer> NginxServer::StartTls(const std::string& nginx_path,
+                                                   const std::string& chain_file,
+                                                   const std::string& key_file, std::string* error,
+                                                   const std::string& extra_server_lines) {
+  std::unique_ptr<NginxServer> server =
+      Launch(nginx_path, error, " ssl",
+             "ssl_certificate " + chain_file + ";\nssl_certificate_key " + key_file + ";\n" +
+                 extra_server_lines);
+  if (server) server->tls_ = true;
+  return server;
+}
+
+std::unique_ptr<NginxServer> NginxServer::Launch(const std::string& nginx_path, std::string* error,
+                                                 const std::string& listen_options,
+                                                 const std::string& extra_server_lines) {
   std::random_device random;
   std::unique_ptr<NginxServer> server(new NginxServer());
   server->unix_folder_ =
@@ -61,7 +81,7 @@ std::unique_ptr<NginxServer> NginxServer::Start(const std::string& nginx_path, s
   const std::string& folder = server->unix_folder_;
   server->daemon_ = DaemonProcess::Start(
       {unix_program, "-p", folder + "/", "-e", folder + "/error.log", "-c", "{config}"},
-      Config(folder, extra_server_lines), error);
+      Config(folder, listen_options, extra_server_lines), error);
   if (server->daemon_ == nullptr) {
     if (error != nullptr)
       *error += "; nginx said: " + ReadWholeFile(server->Folder() + "/error.log");
@@ -81,7 +101,7 @@ int NginxServer::Port() const { return daemon_->Port(); }
 std::string NginxServer::Folder() const { return LocalPath(unix_folder_); }
 
 std::string NginxServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + PortText() + path;
+  return (tls_ ? "https://localhost:" : "http://127.0.0.1:") + PortText() + path;
 }
 
 std::string NginxServer::AccessLog() const { return ReadWholeFile(Folder() + "/access.log"); }

@@ -24,6 +24,12 @@ class NginxServer {
   // nullptr and a message in `error` on failure.
   static std::unique_ptr<NginxServer> Start(const std::string& nginx_path, std::string* error,
                                             const std::string& extra_server_lines = "");
+  // The same over TLS with the certificate chain and key at these Unix paths; its URLs are
+  // "https://localhost:<port>".
+  static std::unique_ptr<NginxServer> StartTls(const std::string& nginx_path,
+                                               const std::string& chain_file,
+                                               const std::string& key_file, std::string* error,
+                                               const std::string& extra_server_lines = "");
   ~NginxServer();  // stops the server and removes its folder
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
@@ -34,7 +40,7 @@ class NginxServer {
   std::string Root() const { return Folder() + "/www"; }
   // The server's own temporary folder as this process names it.
   std::string Folder() const;
-  // "http://127.0.0.1:<port>" + path
+  // "http://127.0.0.1:<port>" + path, or "https://localhost:<port>" + path over TLS
   std::string Url(const std::string& path) const;
   // Content of the access log, one line per request, in the format "$connection $request".
   std::string AccessLog() const;
@@ -42,7 +48,12 @@ class NginxServer {
  private:
   NginxServer() = default;
 
+  static std::unique_ptr<NginxServer> Launch(const std::string& nginx_path, std::string* error,
+                                             const std::string& listen_options,
+                                             const std::string& extra_server_lines);
+
   std::string unix_folder_;  // the folder as nginx names it
+  bool tls_ = false;
   std::unique_ptr<DaemonProcess> daemon_;
 };
 

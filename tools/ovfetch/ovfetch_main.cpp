@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "download/part_file_ops.h"
 #include "net/ansi.h"
 #include "net/socket_interface.h"
+#include "net/ssl_client.h"
+#include "net/ssl_platform.h"
 #include "tools/ovfetch/ovfetch_messages.h"
 #include "tools/ovfetch/ovfetch_options.h"
 #include "tools/ovfetch/ovfetch_progress.h"
@@ -69,6 +74,33 @@ std::string KeptPart(const std::string& part) {
          " for a resume";
 }
 
+// The TLS plug-in of the last socket made: after a failed https download its failure text
+// (a refused certificate, a handshake that failed) says why. It lives as long as the
+// downloader that made the socket.
+const ov::TCustomSSL* last_tls = nullptr;
+
+std::unique_ptr<ov::TCustomSSL> CreateWatchedTls(ov::TTCPBlockSocket* owner) {
+  std::unique_ptr<ov::TCustomSSL> plugin = ov::CreatePlatformSSL(owner);
+  last_tls = plugin.get();
+  return plugin;
+}
+
+std::string TlsFailureText() {
+  return last_tls != nullptr && last_tls->LastError() != 0 ? ": " + last_tls->LastErrorDesc()
+                                                           : std::string();
+}
+
+// Pins the CAs of a PEM file for every https connection of this run.
+bool LoadCACertificates(const std::string& utf8_path) {
+  std::ifstream in(std::filesystem::path(std::u8string(utf8_path.begin(), utf8_path.end())),
+                   std::ios::binary);
+  std::ostringstream pem;
+  pem << in.rdbuf();
+  if (!in || pem.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) return false;
+  ov::DefaultCertCA = pem.str();
+  return true;
+}
+
 int Fetch(const Options& options) {
   ov::SocketInterfaceGuard sockets;
   ov::TDownloader downloader;
@@ -95,9 +127,9 @@ int Fetch(const Options& options) {
     }
     return 0;
   }
-  std::fprintf(stderr, "ovfetch: %s%s\n",
+  std::fprintf(stderr, "ovfetch: %s%s%s\n",
                ov::fetch::FailureMessage(options.url, downloader.LastResult(), ftp).c_str(),
-               KeptPart(part).c_str());
+               TlsFailureText().c_str(), KeptPart(part).c_str());
   return 1;
 }
 
@@ -119,6 +151,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ovfetch: %s\n%s", error.c_str(), ov::fetch::Usage());
     return 2;
   }
+  if (!options->cacert.empty() && !LoadCACertificates(options->cacert)) {
+    std::fprintf(stderr, "ovfetch: cannot read CA certificates from %s\n", options->cacert.c_str());
+    return 2;
+  }
+  ov::DefaultSSLPlugin = &CreateWatchedTls;
   try {
     return Fetch(*options);
   } catch (const std::exception& failure) {

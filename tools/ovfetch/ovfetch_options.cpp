@@ -6,7 +6,8 @@
 namespace ov::fetch {
 
 const char* Usage() {
-  return "usage: ovfetch [--quiet] [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]\n";
+  return "usage: ovfetch [--quiet] [--cacert FILE] [--ftp HOST:PORT --user U --pass P]\n"
+         "               URL DEST-FOLDER [NAME]\n";
 }
 
 const char* Help() {
@@ -30,7 +31,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool takes_value = arg == "--ftp" || arg == "--user" || arg == "--pass";
+    const bool takes_value =
+        arg == "--ftp" || arg == "--user" || arg == "--pass" || arg == "--cacert";
     if (takes_value && i + 1 >= args.size()) {
       error = arg + " needs a value";
       return std::nullopt;
@@ -47,6 +49,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.user = args[++i];
     } else if (arg == "--pass") {
       options.pass = args[++i];
+    } else if (arg == "--cacert") {
+      options.cacert = args[++i];
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg.rfind("--", 0) == 0) {

@@ -1,5 +1,5 @@
 // Command line of ovfetch:
-//   ovfetch [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]
+//   ovfetch [--quiet] [--cacert FILE] [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]
 #pragma once
 
 #include <optional>
@@ -16,7 +16,8 @@ struct Options {
   std::string ftp_port;
   std::string user;
   std::string pass;
-  bool quiet = false;    // no progress line
+  std::string cacert;  // PEM file of the CAs https servers must chain to (else system trust)
+  bool quiet = false;  // no progress line
 };
 
 // nullopt with the reason in `error` when the arguments do not fit.

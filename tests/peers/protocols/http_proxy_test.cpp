@@ -1,5 +1,5 @@
 // THTTPSend through a real HTTP proxy (tinyproxy) to a real nginx: http URLs go to the proxy
-// in absolute form; https URLs open a CONNECT tunnel and then stop at the TLS slot.
+// in absolute form; https URLs open a CONNECT tunnel and start TLS inside it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -53,15 +53,17 @@ TEST_F(HttpProxy, HttpUrlInAbsoluteForm) {
   EXPECT_NE(server_->AccessLog().find("GET /via.txt HTTP/1."), std::string::npos);
 }
 
-TEST_F(HttpProxy, HttpsUrlTunnelsThenStopsAtTheTlsSlot) {
+TEST_F(HttpProxy, HttpsUrlTunnelsThenStartsTls) {
   THTTPSend http;
   http.ProxyHost = "127.0.0.1";
   http.ProxyPort = proxy_->PortText();
   const std::string url = "https://127.0.0.1:" + server_->PortText() + "/via.txt";
   EXPECT_FALSE(http.HTTPMethod("GET", url));
   EXPECT_TRUE(http.Sock().HTTPTunnel());  // the proxy opened the tunnel
+  // The target speaks plain HTTP, so the handshake the tunnel carried fails.
   EXPECT_EQ(http.Sock().LastError(), 10091);
-  EXPECT_EQ(http.Sock().LastErrorDesc(), "SSL/TLS support is not compiled!");
+  EXPECT_EQ(http.Sock().LastErrorDesc().rfind("TLS handshake failed: ", 0), 0u)
+      << http.Sock().LastErrorDesc();
   EXPECT_EQ(http.ResultCode(), 500);
   EXPECT_TRUE(http.Sock().SSL().SNIHost.empty());
   ASSERT_FALSE(http.Headers().empty());

@@ -12,9 +12,8 @@
 namespace ov {
 namespace {
 
-TEST(SslPlugin, DefaultPluginIsTheOneWithoutTls) {
-  const std::unique_ptr<TCustomSSL> ssl = DefaultSSLPlugin(nullptr);
-  ASSERT_NE(dynamic_cast<TSSLNone*>(ssl.get()), nullptr);
+TEST(SslPlugin, PluginWithoutTlsDescribesItself) {
+  const std::unique_ptr<TCustomSSL> ssl = TSSLNone::Create(nullptr);
   EXPECT_EQ(ssl->LibName(), "ssl_none");
   EXPECT_EQ(ssl->LibVersion(), "Without SSL support");
   EXPECT_EQ(ssl->LastError(), 0);

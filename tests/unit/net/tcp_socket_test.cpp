@@ -41,7 +41,11 @@ TEST(TcpSocket, KindAndNetClientDefaults) {
   EXPECT_EQ(socket.SocksPort, "1080");
   EXPECT_EQ(socket.SocksTimeout, 60000);
   EXPECT_EQ(socket.HTTPTunnelTimeout, 30000);
-  EXPECT_EQ(socket.SSL().LibName(), "ssl_none");
+#ifdef _WIN32
+  EXPECT_EQ(socket.SSL().LibName(), "ssl_schannel");
+#else
+  EXPECT_EQ(socket.SSL().LibName(), "ssl_openssl");
+#endif
   EXPECT_EQ(socket.SSL().Owner(), &socket);
 
   const TNetClient client;
@@ -155,12 +159,12 @@ TEST(TcpSocket, CloseAfterAnErrorIsImmediate) {
   EXPECT_EQ(socket.RecvCounter(), 0);
 }
 
-TEST(TcpSocket, InstalledPluginRefusesTls) {
+TEST(TcpSocket, PluginWithoutTlsRefusesTls) {
   ScriptedPeer peer;
   peer.ReceiveUntilClose();
   peer.Start();
   StatusLog log;
-  TTCPBlockSocket socket;
+  TTCPBlockSocket socket(&TSSLNone::Create);
   log.Attach(socket);
   socket.Connect(peer.Host(), peer.PortText());
   ASSERT_EQ(socket.LastError(), 0);

@@ -224,13 +224,17 @@ TEST(HttpResponse, OldStyleRequestSendsOnlyTheRequestLine) {
   EXPECT_EQ(x.http.Document().Data(), "<p>page</p>\r\nmore");
 }
 
-TEST(HttpResponse, HttpsWithoutProxyStopsAtTheTlsSlot) {
+// The client's Timeout bounds the whole handshake with a server that never answers it.
+TEST(HttpResponse, HttpsHandshakeEndsAtTheClientTimeout) {
   Exchange x;
   x.peer.Stall().Start();
+  x.http.Timeout = 500;
   const std::string url = "https://127.0.0.1:" + x.peer.PortText() + "/";
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(x.http.HTTPMethod("GET", url));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_EQ(x.http.Sock().LastError(), 10091);
-  EXPECT_EQ(x.http.Sock().LastErrorDesc(), "SSL/TLS support is not compiled!");
+  EXPECT_EQ(x.http.Sock().LastErrorDesc(), "TLS handshake failed: timed out");
   EXPECT_EQ(x.http.ResultCode(), 500);
   EXPECT_TRUE(x.http.Sock().SSL().SNIHost.empty());
 }

@@ -1,0 +1,94 @@
+#include "net/tls_transport.h"
+
+#include <algorithm>
+
+#include "net/socket_binding.h"
+#include "net/tcp_block_socket.h"
+#include "net/time_utils.h"
+
+namespace ov {
+namespace {
+
+// Waits are sliced so that a StopFlag raised from another thread ends them promptly.
+constexpr std::int32_t kStopCheckMs = 50;
+// A blocking send of more than the socket can take at once could outlast the budget.
+constexpr std::size_t kSendPiece = 32 * 1024;
+
+}  // namespace
+
+void TlsTransport::StartOperation() { started_ = MillisecondTick(); }
+
+std::int32_t TlsTransport::RemainingMs() const {
+  const std::int32_t budget = owner_->SSLTimeout;
+  if (budget < 0) return kStopCheckMs;  // no limit: wait in slices for ever
+  const auto spent = static_cast<std::int64_t>(TickDifference(started_, MillisecondTick()));
+  return static_cast<std::int32_t>(std::max<std::int64_t>(budget - spent, 0));
+}
+
+TlsTransport::Status TlsTransport::WaitReady(bool reading) {
+  for (;;) {
+    if (owner_->StopFlag) return Status::Stopped;
+    const std::int32_t remaining = RemainingMs();
+    if (remaining <= 0) return Status::TimedOut;
+    const int r = SelectOnce(reading, std::min(remaining, kStopCheckMs));
+    if (r < 0) return Status::Failed;
+    if (r > 0) return Status::Ok;
+  }
+}
+
+int TlsTransport::SelectOnce(bool reading, std::int32_t ms) {
+  TFDSet set;
+  FdSetZero(set);
+  FdSetAdd(owner_->Socket(), set);
+  TTimeVal limit{ms / 1000, (ms % 1000) * 1000};
+  return Entries().select(static_cast<int>(owner_->Socket() + 1), reading ? &set : nullptr,
+                          reading ? nullptr : &set, nullptr, &limit);
+}
+
+TlsTransport::Status TlsTransport::Receive(std::string& into, std::size_t most, bool wait) {
+  if (!wait && SelectOnce(true, 0) <= 0) return Status::NotReady;
+  const Status ready = wait ? WaitReady(true) : Status::Ok;
+  if (ready != Status::Ok) return ready;
+  // Received into scratch space first: growing `into` by `most` would clear all of it each time.
+  if (scratch_size_ < most) {
+    scratch_ = std::make_unique_for_overwrite<char[]>(most);
+    scratch_size_ = most;
+  }
+  const int r = SockRecv(owner_->Socket(), scratch_.get(), static_cast<int>(most), 0);
+  if (r > 0) into.append(scratch_.get(), static_cast<std::size_t>(r));
+  if (r == 0) return Status::Closed;
+  return r > 0 ? Status::Ok : Status::Failed;
+}
+
+TlsTransport::Status TlsTransport::SendAll(const char* data, std::size_t length) {
+  while (length > 0) {
+    const Status ready = WaitReady(false);
+    if (ready != Status::Ok) return ready;
+    const int chunk = static_cast<int>(std::min<std::size_t>(length, kSendPiece));
+    const int r = SockSend(owner_->Socket(), data, chunk, 0);
+    if (r <= 0) return Status::Failed;
+    data += r;
+    length -= static_cast<std::size_t>(r);
+  }
+  return Status::Ok;
+}
+
+const char* TlsTransport::Describe(Status status) {
+  switch (status) {
+    case Status::Ok:
+      return "ok";
+    case Status::NotReady:
+      return "no data yet";
+    case Status::Closed:
+      return "connection closed by the server";
+    case Status::TimedOut:
+      return "timed out";
+    case Status::Stopped:
+      return "stopped";
+    case Status::Failed:
+      break;
+  }
+  return "connection error";
+}
+
+}  // namespace ov
