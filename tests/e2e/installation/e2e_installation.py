@@ -551,8 +551,9 @@ def scenario_silent_server_cancelled(s):
     check(took < 1.0, "the window closed %.2f s after the click on Cancelar" % took)
     s.wait_installer_end()
     setup = s.installed("Programas/Firebird3.0.exe")
-    check(os.path.exists(setup + ".part") and not os.path.exists(setup),
-          "the paused download stays a .part file")
+    # Nothing arrived from the silent server: no file under either name, not even an empty part.
+    check(not os.path.exists(setup) and not os.path.exists(setup + ".part"),
+          "nothing was received, so neither the file nor an empty .part is left")
 
 
 def scenario_nothing_listens(s):
