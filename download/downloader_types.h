@@ -55,6 +55,8 @@ enum class TDownloadFailure : std::uint8_t {
   AccessDenied,       // no permission on the destination folder or file
   FileInUse,          // another program holds the file
   Protocol,           // the peer broke the protocol (bad framing, a range that lies, ...)
+  TlsFailed,          // the server's certificate was refused or the TLS handshake failed;
+                      // Detail holds the TLS plug-in's reason
   Other,
 };
 
@@ -65,7 +67,8 @@ struct TDownloadResult {
   std::int32_t ErrorCode = 0;  // Winsock number of a network failure, 0 otherwise
   std::int32_t ReplyCode = 0;  // the last HTTP status or FTP reply code
   std::string ReplyText;       // its reason phrase or reply text
-  std::string Detail;          // English, for logs: the last redirect's Location, a file error
+  std::string Detail;  // English, for logs: the last redirect's Location, a file error, the
+                       // TLS plug-in's reason ("untrusted certificate", ...)
 };
 
 // Proxy settings; no behaviour.
