@@ -62,6 +62,8 @@ enum class TDownloadFailure : std::uint8_t {
   FileInUse,          // another program holds the file
   Protocol,           // the peer broke the protocol (bad framing, a range that lies, ...)
   Rejected,           // the whole file arrived but the verification refused it; it was deleted
+  TlsFailed,          // the server's certificate was refused or the TLS handshake failed;
+                      // Detail holds the TLS plug-in's reason
   Other,
 };
 
@@ -72,7 +74,8 @@ struct TDownloadResult {
   std::int32_t ErrorCode = 0;  // Winsock number of a network failure, 0 otherwise
   std::int32_t ReplyCode = 0;  // the last HTTP status or FTP reply code
   std::string ReplyText;       // its reason phrase or reply text
-  std::string Detail;          // English, for logs: the last redirect's Location, a file error
+  std::string Detail;  // English, for logs: the last redirect's Location, a file error, the
+                       // TLS plug-in's reason ("untrusted certificate", ...)
 };
 
 // Proxy settings; no behaviour.

@@ -17,6 +17,12 @@ enum class DownloadCause {
   DiskFull,
   AccessDenied,  // no permission on the destination folder or file
   FileInUse,     // another program holds the file
+  // The server's certificate was refused, or no secure connection could be made with it:
+  // the file is never taken from that server, and retrying cannot help.
+  CertificateUntrusted,     // not from a trusted authority (or self-signed)
+  CertificateOutOfDate,     // expired, or not valid yet (often this computer's clock)
+  CertificateNameMismatch,  // issued for another name than the server's
+  SecureConnectionFailed,   // the TLS handshake failed (old protocol versions, ...)
   Other,         // anything else; Detail says what
 };
 

@@ -16,6 +16,15 @@ DownloadCause FromErrorCode(std::int32_t error_code) {
   }
 }
 
+// The TLS plug-in's reason for a refused server, told by the cause the installer names.
+DownloadCause FromTlsReason(const std::string& reason) {
+  if (reason == "untrusted certificate") return DownloadCause::CertificateUntrusted;
+  if (reason == "certificate expired" || reason == "certificate not yet valid")
+    return DownloadCause::CertificateOutOfDate;
+  if (reason == "certificate name mismatch") return DownloadCause::CertificateNameMismatch;
+  return DownloadCause::SecureConnectionFailed;
+}
+
 DownloadResult FromFailure(const StartFacts& facts, int connect_seconds, int read_seconds) {
   const TDownloadResult& last = facts.Last;
   switch (last.Failure) {
@@ -44,6 +53,8 @@ DownloadResult FromFailure(const StartFacts& facts, int connect_seconds, int rea
       return Failed(DownloadCause::AccessDenied);
     case TDownloadFailure::FileInUse:
       return Failed(DownloadCause::FileInUse);
+    case TDownloadFailure::TlsFailed:
+      return Failed(FromTlsReason(last.Detail));
     default:
       // Redirect and protocol failures and the rest: their English details stay in the
       // component; the user is told that the file did not arrive whole.

@@ -498,6 +498,18 @@ TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
        "o arquivo " + kIp + "RAR.exe est\u00e1 em uso por outro programa. Feche esse programa."},
       {DownloadResult::Failure(DownloadCause::AccessDenied), WriteProblem::None,
        "sem permiss\u00e3o para gravar na pasta " + kIp + "."},
+      {DownloadResult::Failure(DownloadCause::CertificateUntrusted), WriteProblem::None,
+       "o certificado de seguran\u00e7a do servidor srv.test n\u00e3o \u00e9 "
+       "confi\u00e1vel. O download foi recusado para proteger este computador."},
+      {DownloadResult::Failure(DownloadCause::CertificateOutOfDate), WriteProblem::None,
+       "o certificado de seguran\u00e7a do servidor srv.test est\u00e1 vencido ou ainda "
+       "n\u00e3o \u00e9 v\u00e1lido. Confira a data e a hora deste computador."},
+      {DownloadResult::Failure(DownloadCause::CertificateNameMismatch), WriteProblem::None,
+       "o certificado de seguran\u00e7a apresentado n\u00e3o pertence ao servidor srv.test. "
+       "O download foi recusado para proteger este computador."},
+      {DownloadResult::Failure(DownloadCause::SecureConnectionFailed), WriteProblem::None,
+       "n\u00e3o foi poss\u00edvel estabelecer uma conex\u00e3o segura (HTTPS) com o "
+       "servidor srv.test."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);

@@ -3,16 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace ov {
 namespace {
 
-StartFacts Failure(TDownloadFailure failure, std::int32_t error_code, bool connected) {
+StartFacts Failure(TDownloadFailure failure, std::int32_t error_code, bool connected,
+                   std::string detail = "") {
   StartFacts facts;
   facts.Last.Outcome = TDownloadOutcome::Failed;
   facts.Last.Failure = failure;
   facts.Last.ErrorCode = error_code;
+  facts.Last.Detail = std::move(detail);
   facts.Connected = connected;
   return facts;
+}
+
+// A refused server's reason, as the TLS plug-in words it.
+StartFacts Tls(std::string reason) {
+  return Failure(TDownloadFailure::TlsFailed, 10091, true, std::move(reason));
 }
 
 TEST(ResultFromStart, EachFailureGetsItsCause) {
@@ -53,6 +63,17 @@ TEST(ResultFromStart, EachFailureGetsItsCause) {
       {"disk full", Failure(TDownloadFailure::DiskFull, 0, true), S::Failed,
        DownloadCause::DiskFull, 0},
       {"file held by another program", in_use, S::Failed, DownloadCause::FileInUse, 0},
+      {"untrusted", Tls("untrusted certificate"), S::Failed, DownloadCause::CertificateUntrusted,
+       0},
+      {"expired", Tls("certificate expired"), S::Failed, DownloadCause::CertificateOutOfDate, 0},
+      {"not yet valid", Tls("certificate not yet valid"), S::Failed,
+       DownloadCause::CertificateOutOfDate, 0},
+      {"name mismatch", Tls("certificate name mismatch"), S::Failed,
+       DownloadCause::CertificateNameMismatch, 0},
+      {"handshake", Tls("TLS handshake failed: unsupported protocol"), S::Failed,
+       DownloadCause::SecureConnectionFailed, 0},
+      {"record", Tls("TLS receive failed: bad record mac"), S::Failed,
+       DownloadCause::SecureConnectionFailed, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
