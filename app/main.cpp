@@ -7,13 +7,19 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "installer/command_line.h"
 #include "installer/install_context.h"
+#include "installer/install_log_file.h"
+#include "installer/install_log_lines.h"
 #include "installer/installation_workflow.h"
 #include "net/socket_interface.h"
 #include "net/unicode.h"
 #include "ov/build_config.h"
 #include "platform/win32/process_guards.h"
+#include "platform/win32/win32_file_appender.h"
+#include "platform/win32/win32_local_clock.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/application_title.h"
 #include "ui/component_downloader.h"
@@ -54,6 +60,14 @@ ov::InstallContext InstallContextOfThisBuild(const ov::SystemInfo& system) {
 #endif
 }
 
+// What followed the program's name, without the blanks in between.
+std::string CommandLineArguments() {
+  std::string_view arguments = ov::ArgumentsAfterProgramName(ov::Narrow(GetCommandLineW()));
+  while (!arguments.empty() && (arguments.front() == ' ' || arguments.front() == '\t'))
+    arguments.remove_prefix(1);
+  return std::string(arguments);
+}
+
 void ShowStartError(const std::string& text) {
   const std::wstring caption = ov::Widen(ov::ApplicationTitle(ExecutablePath()));
   MessageBoxW(nullptr, ov::Widen(text).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
@@ -84,8 +98,17 @@ int Run(HINSTANCE instance, int show) {
   window->SetErrorCaption(form.Title());
   form.FormCreate(InstallContextOfThisBuild(platform.Services().System));
 
+  ov::Win32FileAppender log_appender;
+  ov::Win32LocalClock log_clock;
+  ov::InstallLogFile log_file(log_appender, log_clock, form.Context().InstallPath, "");
+  for (const std::string& line : ov::RunStartLogLines(
+           ov::build_config::kVersion, platform.Services().System.Version(), CommandLineArguments()))
+    log_file.Write(line);
+  form.SetLogFile(&log_file);
+
   ov::ComponentDownloader downloader(form);
   ov::InstallationWorkflow workflow(form.Context(), platform.Services(), form, downloader);
+  workflow.SetLogFile(&log_file);
   form.SetInstallActions(
       {[&workflow] { workflow.BtnInstalarClick(); }, [&workflow] { workflow.RequestCancel(); }});
   window->SetEvents({

@@ -1,5 +1,7 @@
 #include "ui/component_downloader.h"
 
+#include <algorithm>
+
 #include "download/http_downloader.h"
 #include "net/stream.h"
 #include "net/tcp_block_socket.h"
@@ -56,7 +58,7 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
   } catch (const EDownloadError& error) {
     raised = error.what();
   }
-  const DownloadResult result =
+  DownloadResult result =
       ResultFromStart(FactsAfterStart(raised), kConnectTimeoutMs / 1000,
                       downloader_.Proxy().ProxyTimeout / 1000);
   TDownloaderEngine& engine = downloader_.Engine();
@@ -65,9 +67,11 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
     const auto file = FileStream::Open(folder + name, FileStream::Mode::OpenRead, nullptr);
     const std::int64_t size = file ? file->Size() : engine.BytesToDownload();
     form_.DownloadEnded(size, size, engine.AverageSpeed(), true);
+    result.Bytes = static_cast<std::uint64_t>(size);
   } else {
     form_.DownloadEnded(engine.BytesToDownload(), engine.BytesDownloaded(), engine.AverageSpeed(),
                         false);
+    result.Bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(engine.BytesDownloaded(), 0));
   }
   return result;
 }

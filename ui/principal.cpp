@@ -112,6 +112,7 @@ void TFPrincipal::StartLog() {
 
 void TFPrincipal::AddLog(const std::string& line) {
   view_.AppendLine(Control::MMLicencaUsoGratuito, line);
+  if (log_file_ != nullptr) log_file_->Write(line);
 }
 
 void TFPrincipal::SetStatus(const std::string& text) { view_.SetStatusText(text); }

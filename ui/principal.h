@@ -8,6 +8,7 @@
 #include <string>
 
 #include "installer/install_context.h"
+#include "installer/install_log_file.h"
 #include "installer/installer_ui.h"
 #include "net/block_socket_types.h"
 #include "ui/downloader_state.h"
@@ -52,6 +53,10 @@ class TFPrincipal : public InstallerUi {
   void SetDownloaderStatusQuery(std::function<DownloaderState()> query) {
     download_status_ = std::move(query);
   }
+
+  // Every line the window's log shows goes to this file as well; none by default. Must outlive
+  // the presenter.
+  void SetLogFile(InstallLogFile* log_file) { log_file_ = log_file; }
 
   // "Instalar" is enabled exactly when "Aceito" (index 1) is selected.
   void RGAceiteClick(int selected_index);
@@ -103,6 +108,7 @@ class TFPrincipal : public InstallerUi {
   InstallContext context_;
   InstallActions actions_;
   std::function<DownloaderState()> download_status_;
+  InstallLogFile* log_file_ = nullptr;
   bool installing_ = false;
   bool end_pending_ = false;
   bool pumped_once_ = false;

@@ -364,6 +364,49 @@ def check_complete_install(s, log, pack):
     check(SUCCESS in log, "log ends with the success line")
 
 
+FIRST_RUN_STEPS = [
+    "Aten\u00e7\u00e3o!!!", "Criando pasta de instala\u00e7\u00e3o", "Fazendo download Firebird 3.0",
+    "Instalando Firebird 3.0", "Fazendo download do arquivo RAR.exe", "Fazendo download do sistema",
+    "Fazendo download do Arquivos.rar", "Fazendo download do banco 3.0",
+    "Configurando arquivo de configura\u00e7\u00e3o.", "Registrando DLLs", "Criando atalhos",
+    "Adicionando permiss\u00e3o do Firewall", "Instala\u00e7\u00e3o concluida com sucesso."]
+
+
+def in_order(wanted, entries):
+    """True when every wanted entry is among entries, in the same order."""
+    remaining = iter(entries)
+    return all(any(entry == w for entry in remaining) for w in wanted)
+
+
+def check_log_file(s, runs):
+    """The installation log file: UTF-8 with a byte-order mark, appended by every run, with the
+    start-of-run lines, the window's steps, each download and program, and the outcome."""
+    path = s.installed("instalacao.log")
+    check(os.path.isfile(path), "the log file is in the installation folder")
+    data = open(path, "rb").read()
+    check(data.startswith(b"\xef\xbb\xbf") and data.count(b"\xef\xbb\xbf") == 1,
+          "the log file starts with one UTF-8 byte-order mark")
+    text = data[3:].decode("utf-8")
+    entries = [line[20:] for line in text.split("\r\n") if line]
+    check(all(re.match(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ", line)
+              for line in text.split("\r\n") if line), "every entry carries its local time")
+    check(entries.count("Par\u00e2metros: (nenhum)") == runs and
+          sum(e.startswith("Instalador vers\u00e3o ") for e in entries) == runs and
+          sum(e.startswith("Windows vers\u00e3o 6.1") for e in entries) == runs,
+          "each run starts with the version, Windows 7 and no arguments")
+    check(in_order(FIRST_RUN_STEPS, entries), "the window's steps are there in their order")
+    for name in ["Firebird3.0.exe", "RAR.exe", SUBFOLDER + "executavel.rar", "arquivos.rar",
+                 SUBFOLDER + "Banco30.rar"]:
+        check(any(re.match(r"Download http://127\.0\.0\.1:%d/instalador/%s: [\d.]+ bytes em "
+                           r"[\d.]+,\d s - conclu\u00eddo$" % (s.port, re.escape(name)), e)
+                  for e in entries), "download logged: " + name)
+    check("Executado C:\\Ovilar_Conserto\\instala.bat: c\u00f3digo de sa\u00edda 0" in entries,
+          "instala.bat logged with its exit code")
+    check(entries.count("Resultado: instalado (c\u00f3digo de sa\u00edda 0).") == runs,
+          "each run ends with its outcome")
+    check("pinebrook" not in text, "the server's password is not in the log file")
+
+
 def scenario_fresh_then_rerun(s):
     """A machine without a server: everything is installed; a rerun keeps the customer's data."""
     new_machine(s, filler_kib=1536, rate_limit="512k")
@@ -373,6 +416,7 @@ def scenario_fresh_then_rerun(s):
     s.ui("text", str(ID_STATUS))
     log = finish_with_success(s, "3-first-run")
     check_complete_install(s, log, "3.0")
+    check_log_file(s, runs=1)
     firebird = s.calls(os.path.join(s.install, "Programas"))
     check('/SP- /SILENT /MERGETASKS="CopyFbClientAsGds32Task" /PASSWORD=pinebrook' in firebird,
           "Firebird setup ran silently with the client task and password")
@@ -394,6 +438,8 @@ def scenario_fresh_then_rerun(s):
     backups = [n for n in os.listdir(s.install) if n.startswith(DATABASE) and n.endswith(".bak")]
     check(len(backups) == 1, "one backup copy of the database was made")
     check("Instalando Firebird" not in log, "a 3.0 server found by the rerun is not reinstalled")
+    check(read_text(s.installed("instalacao.log")).count("Resultado: instalado") == 2,
+          "the rerun appended to the log file")
 
 
 def scenario_server_2_5_kept(s):
