@@ -58,6 +58,11 @@ class TFPrincipal : public InstallerUi {
   // the presenter.
   void SetLogFile(InstallLogFile* log_file) { log_file_ = log_file; }
 
+  // A run that nobody watches (/SILENT, /VERYSILENT): no box is shown. Information becomes a
+  // log line, each Yes/No question takes its unattended answer (logged with the question), and
+  // a failure is only logged, as the workflow already does.
+  void SetUnattended(bool unattended) { unattended_ = unattended; }
+
   // "Instalar" is enabled exactly when "Aceito" (index 1) is selected.
   void RGAceiteClick(int selected_index);
   // Ends the application; during an installation the end waits until the running step is over.
@@ -92,7 +97,8 @@ class TFPrincipal : public InstallerUi {
   void AddLog(const std::string& line) override;
   void SetStatus(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
-  bool AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) override;
+  bool AskYesNo(DecisionQuestionId question, const std::string& caption, const std::string& text,
+                MessageIcon icon) override;
   void ShowError(const std::string& text) override;
   void ProcessMessages() override;
   void WaitResponsive(int milliseconds, const bool& stop) override;
@@ -109,6 +115,7 @@ class TFPrincipal : public InstallerUi {
   InstallActions actions_;
   std::function<DownloaderState()> download_status_;
   InstallLogFile* log_file_ = nullptr;
+  bool unattended_ = false;
   bool installing_ = false;
   bool end_pending_ = false;
   bool pumped_once_ = false;

@@ -192,9 +192,17 @@ class Scenario:
         self.installer = subprocess.Popen(["wine", exe], env=self.env, stdin=subprocess.DEVNULL,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def ui(self, *verbs, expect_ok=True):
+    def start_with_arguments(self, *args):
+        """Another copy of Instalador.exe started with a command line; its process."""
+        exe = os.path.join(self.dir, "Instalador.exe")
+        if not os.path.exists(exe):
+            self.make_installer()
+        return subprocess.Popen(["wine", exe, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def ui(self, *verbs, expect_ok=True, window=True):
         driver = os.path.join(self.build, "tools", "uidriver", "uidriver.exe")
-        rc, out = self.run_wine([driver, *WINDOW, *verbs], timeout=300)
+        rc, out = self.run_wine([driver, *(WINDOW if window else []), *verbs], timeout=300)
         print(out.rstrip(), flush=True)
         if expect_ok and rc != 0:
             raise Failure("uidriver: " + " ".join(verbs))
@@ -671,12 +679,63 @@ def scenario_two_instances(s):
     s.ui("anybox", "30", "none", "em execu")
     s.shot("second-instance")
     s.ui("anybox", "10", "ok", "em execu")
-    check(second.wait(30) == 2, "the second copy ended with its own exit code")
+    check(second.wait(30) == 3, "the second copy ended with its own exit code")
     check(not os.path.exists(s.install), "the second copy touched nothing")
     s.ui("enabled", str(ID_CANCELAR))  # the first window is still there
     accept_and_install(s)
     log = finish_with_success(s, "first-completes")
     check_complete_install(s, log, "3.0")
+
+
+def wait_unseen(process, timeout):
+    """Waits for a process to end; whether a window or box titled Instalador showed meanwhile."""
+    end, seen = time.time() + timeout, False
+    while process.poll() is None and time.time() < end:
+        seen = seen or window_visible()
+        time.sleep(0.3)
+    if process.poll() is None:
+        raise Failure("Instalador.exe did not end within %d s" % timeout)
+    return seen
+
+
+def scenario_very_silent(s):
+    """/VERYSILENT /ACEITO: the whole installation with no window and no box, exit code 0, the
+    log in the installation folder and in the /LOG file."""
+    new_machine(s)
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO", r"/LOG=C:\implantacao.log")
+    seen = wait_unseen(run, 240)
+    check(run.returncode == 0, "exit code 0 (installed)")
+    check(not seen, "no window and no box were shown")
+    log = read_text(s.installed("instalacao.log"))
+    check_complete_install(s, log, "3.0")
+    check("Par\u00e2metros: /VERYSILENT /ACEITO /LOG=C:\\implantacao.log" in log,
+          "the log names the arguments")
+    check("Resposta autom" not in log, "no question on a machine without a server")
+    check("Resultado: instalado (c\u00f3digo de sa\u00edda 0)." in log, "the log has the outcome")
+    extra = os.path.join(s.prefix, "drive_c", "implantacao.log")
+    check(os.path.isfile(extra) and read_text(extra) == read_text(s.installed("instalacao.log")),
+          "the /LOG file holds the same entries")
+
+
+def scenario_command_line_exits(s):
+    """Runs that end before installing: a bad argument (a box, exit 4), a silent run without
+    /ACEITO (no box, exit 2), a second copy while one runs (exit 3; no box when silent)."""
+    new_machine(s)
+    bad = s.start_with_arguments("/PASTA=C:\\x")
+    s.ui("anybox", "60", "ok", "Instalador.exe /?", window=False)
+    check(bad.wait(30) == 4, "a bad argument ends with exit code 4")
+    declined = s.start_with_arguments("/VERYSILENT")
+    check(not wait_unseen(declined, 60) and declined.returncode == 2,
+          "silent without /ACEITO ends with exit code 2 and shows nothing")
+    check(not os.path.exists(s.install), "neither run touched the computer")
+    s.start_installer()
+    s.ui("sleep", "500")
+    second = s.start_with_arguments("/SILENT", "/ACEITO")
+    check(second.wait(60) == 3, "a second copy ends with exit code 3")
+    out = s.ui("anybox", "2", "none", "", window=False, expect_ok=False)
+    check("no message box" in out, "the silent second copy showed no box")
+    s.ui("click", str(ID_CANCELAR))
+    s.wait_installer_end()
 
 
 def scenario_failing_setup(s):
@@ -754,6 +813,8 @@ SCENARIOS = {
     "http_404": scenario_http_404,
     "full_disk": scenario_full_disk,
     "two_instances": scenario_two_instances,
+    "very_silent": scenario_very_silent,
+    "command_line_exits": scenario_command_line_exits,
     "failing_setup": scenario_failing_setup,
     "windows10_firewall": scenario_windows10_firewall,
     "cancelled_during_setup": scenario_cancelled_during_setup,

@@ -140,5 +140,49 @@ TEST(PrincipalWorkflow, TheLogFileKeepsTheWindowsLinesDownloadsAndOutcome) {
   EXPECT_EQ(w.view.boxes.back().text.substr(w.view.boxes.back().text.size() - where.size()), where);
 }
 
+// Nobody watches a silent run: no box at all; each question takes the answer that leaves the
+// server as it is, logged beside the question.
+TEST(PrincipalWorkflow, AnUnattendedRunShowsNoBoxAndLogsEachQuestionsAnswer) {
+  struct Case {
+    const char* uninstall;
+    const char* answer;
+    bool goes_on;  // the run goes on to its downloads, keeping the server
+  };
+  const Case cases[] = {
+      {"C:\\Firebird\\Firebird_1_5\\unins000.exe", "N\u00e3o", false},  // remove it? no
+      {"C:\\Firebird\\Firebird_2_5\\unins000.exe", "N\u00e3o", true},   // replace it? no
+      {"C:\\Outro\\unins000.exe", "Sim", true},  // install beside an unknown one? yes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uninstall);
+    WindowWithWorkflow w;
+    w.platform.Services.Names = std::vector<std::string>{"FirebirdServerDefaultInstance"};
+    w.platform.Registry.AddUninstallEntry("FB", "Firebird Server", c.uninstall);
+    w.form->SetUnattended(true);
+    w.form->RGAceiteClick(1);
+    w.form->BtnInstalarClick();  // nothing is served: a run that goes on fails at its download
+    EXPECT_TRUE(w.view.boxes.empty());
+    const std::vector<std::string>& log = w.Log();
+    const auto asked = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("Pergunta \"", 0) == 0;
+    });
+    ASSERT_NE(asked, log.end());
+    ASSERT_NE(asked + 1, log.end());
+    EXPECT_EQ(*(asked + 1), std::string("Resposta autom\u00e1tica (instala\u00e7\u00e3o "
+                                        "silenciosa): ") + c.answer);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("Pergunta", 0) == 0; }),
+              1);
+    EXPECT_EQ(w.downloader.Requests.empty(), !c.goes_on);
+    if (c.goes_on) {
+      EXPECT_EQ(w.downloader.Requests[0].Url, "http://srv.test/instalador/RAR.exe");
+    }
+    EXPECT_EQ(w.view.ends, 0);
+    w.form->ShowInformation("Instala\u00e7\u00e3o conclu\u00edda.");  // an information box
+    EXPECT_TRUE(w.view.boxes.empty());
+    EXPECT_EQ(w.Log().back(), "Instala\u00e7\u00e3o conclu\u00edda.");
+  }
+}
+
 }  // namespace
 }  // namespace ov
