@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "installer/command_line.h"
+#include "installer/download_proxy.h"
 #include "installer/install_context.h"
 #include "installer/install_log_file.h"
 #include "installer/install_log_lines.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/win32_file_appender.h"
 #include "platform/win32/win32_local_clock.h"
 #include "platform/win32/win32_system_info.h"
+#include "platform/win32/win32_system_proxy.h"
 #include "platform/win32/win32_platform.h"
 #include "ui/application_title.h"
 #include "ui/component_downloader.h"
@@ -145,6 +147,15 @@ int Run(HINSTANCE instance, int show, const ov::CommandLine& command_line) {
   form.SetUnattended(ov::IsSilent(options.Mode));
 
   ov::ComponentDownloader downloader(form);
+  // The user's proxy settings as they are when the run starts; the log says once what they
+  // decide, and again only when a download is decided otherwise.
+  const ov::SystemProxySettings system_proxy = ov::Win32SystemProxyReader().CurrentUserSettings();
+  std::string proxy_line;
+  downloader.SetProxyPlanner([&](const std::string& url) {
+    ov::DownloadProxyPlan plan = ov::PlanDownloadProxy(options, system_proxy, url);
+    if (plan.LogLine != proxy_line) log_file.Write(proxy_line = plan.LogLine);
+    return plan.Proxy;
+  });
   ov::InstallationWorkflow workflow(form.Context(), platform.Services(), form, downloader);
   workflow.SetLogFile(&log_file);
   std::optional<ov::InstallOutcome> outcome;  // of the last installation, if any ran

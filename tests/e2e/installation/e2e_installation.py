@@ -68,6 +68,7 @@ class Scenario:
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEARCH="win32", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n", HOME=self.dir)
         self.nginx = None
+        self.proxy = None
         self.site = None
         self.mounted = None
         self.installer = None
@@ -235,6 +236,9 @@ class Scenario:
 
     def close(self):
         self.stop_nginx()
+        if self.proxy:
+            self.proxy.terminate()
+            self.proxy.wait(10)
         if self.site:
             self.site.stop()
         subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
@@ -738,6 +742,76 @@ def scenario_command_line_exits(s):
     s.wait_installer_end()
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def start_tinyproxy(s):
+    """A real HTTP proxy on loopback that logs every request; its port and log path."""
+    program = shutil.which("tinyproxy") or "/usr/sbin/tinyproxy"
+    if not os.path.exists(program):
+        print("SKIP: tinyproxy is not installed", flush=True)
+        sys.exit(77)
+    port, log = free_port(), os.path.join(s.dir, "tinyproxy.log")
+    config = os.path.join(s.dir, "tinyproxy.conf")
+    with open(config, "w") as f:
+        f.write("Port %d\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                "LogFile \"%s\"\nLogLevel Info\n" % (port, log))
+    s.proxy = subprocess.Popen([program, "-d", "-c", config], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.time() + 10
+    while time.time() < end:
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", port)) == 0:
+                return port, log
+        time.sleep(0.1)
+    raise Failure("tinyproxy did not listen on %d" % port)
+
+
+def scenario_system_proxy(s):
+    """The prefix's Internet Settings name a real tinyproxy on loopback: every download goes
+    through it (its log shows each request); /PROXY= to a closed port fails with the proxy's
+    message, exit code 1; an exception for the site's address goes direct."""
+    new_machine(s)
+    port, proxy_log = start_tinyproxy(s)
+    settings = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+    for value, kind, data in [("ProxyEnable", "REG_DWORD", "1"),
+                              ("ProxyServer", "REG_SZ", "127.0.0.1:%d" % port),
+                              ("ProxyOverride", "REG_SZ", "<-loopback>")]:
+        s.wine("reg", "add", settings, "/v", value, "/t", kind, "/d", data, "/f")
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO")
+    wait_unseen(run, 240)
+    check(run.returncode == 0, "installed through the proxy (exit code 0)")
+    requests = read_text(proxy_log)
+    for name in ["Firebird3.0.exe", "RAR.exe", SUBFOLDER + "executavel.rar", "arquivos.rar",
+                 SUBFOLDER + "Banco30.rar"]:
+        check("GET http://127.0.0.1:%d/instalador/%s HTTP/1." % (s.port, name) in requests,
+              "the proxy's log shows the request for " + name)
+    log = read_text(s.installed("instalacao.log"))
+    check("Proxy: 127.0.0.1:%d (configurado no Windows)." % port in log,
+          "the log file names the Windows proxy")
+
+    closed = free_port()
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO", "/PROXY=127.0.0.1:%d" % closed)
+    wait_unseen(run, 240)
+    check(run.returncode == 1, "a closed proxy port fails the run (exit code 1)")
+    log = read_text(s.installed("instalacao.log"))
+    check("N\u00e3o foi poss\u00edvel conectar ao proxy 127.0.0.1:%d." % closed in log,
+          "the log file has the proxy's message")
+
+    # An exception for the site's address: the next run goes straight to it.
+    s.wine("reg", "add", settings, "/v", "ProxyOverride", "/t", "REG_SZ", "/d",
+           "<-loopback>;127.0.0.*", "/f")
+    before = read_text(proxy_log).count("GET http://")
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO")
+    wait_unseen(run, 240)
+    check(run.returncode == 0, "a run with the site among the exceptions completes")
+    check(read_text(proxy_log).count("GET http://") == before,
+          "no request went through the proxy for an exception")
+
+
 def scenario_failing_setup(s):
     """The server's setup fails (non-zero exit, no service): the run stops there."""
     new_machine(s)
@@ -815,6 +889,7 @@ SCENARIOS = {
     "two_instances": scenario_two_instances,
     "very_silent": scenario_very_silent,
     "command_line_exits": scenario_command_line_exits,
+    "system_proxy": scenario_system_proxy,
     "failing_setup": scenario_failing_setup,
     "windows10_firewall": scenario_windows10_firewall,
     "cancelled_during_setup": scenario_cancelled_during_setup,
