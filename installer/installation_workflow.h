@@ -8,8 +8,8 @@
 #include "installer/exit_code.h"
 #include "installer/file_downloader.h"
 #include "installer/install_context.h"
-#include "installer/install_request.h"
 #include "installer/install_log_file.h"
+#include "installer/install_request.h"
 #include "installer/installer_ui.h"
 #include "platform/platform_services.h"
 

@@ -10,8 +10,7 @@ bool IsOneOf(const std::string& tag, const char* a, const char* b) { return tag 
 }  // namespace
 
 DecisionQuestion QuestionOlderServer(const std::string& tag, const std::string& title) {
-  return {DecisionQuestionId::OlderServer,
-          "Firebird com vers\u00e3o inferior",
+  return {DecisionQuestionId::OlderServer, "Firebird com vers\u00e3o inferior",
           "Existe o Firebird " + tag + " instalado. Para utilizar o sistema " + title +
               " \u00e9 necess\u00e1rio " +
               "ter o Firebird 2.1 ou superior instalado. Deseja remover a vers\u00e3o " + tag + ".",
@@ -19,8 +18,7 @@ DecisionQuestion QuestionOlderServer(const std::string& tag, const std::string& 
 }
 
 DecisionQuestion QuestionOtherSoftware(const std::string& tag, const std::string& title) {
-  return {DecisionQuestionId::OtherSoftware,
-          "ATEN\u00c7\u00c3O",
+  return {DecisionQuestionId::OtherSoftware, "ATEN\u00c7\u00c3O",
           kAttentionBanner + "\r\nComo existe o Firebird " + tag +
               " instalado por outro software, pode ocorrer instabilidade na " +
               "utiliza\u00e7\u00e3o deste outro software. O sistema " + title +
@@ -29,8 +27,7 @@ DecisionQuestion QuestionOtherSoftware(const std::string& tag, const std::string
 }
 
 DecisionQuestion QuestionBelow30(const std::string& tag, const std::string& /*title*/) {
-  return {DecisionQuestionId::Below30,
-          "Firebird inferior a 3.0",
+  return {DecisionQuestionId::Below30, "Firebird inferior a 3.0",
           "Existe o Firebird " + tag +
               " instalado. Para melhorar a performace do sistema utilizamos, o Firebird 3.0, " +
               "mas o sistema tamb\u00e9m funciona na vers\u00e3o " + tag +
@@ -42,8 +39,7 @@ DecisionQuestion QuestionBelow30(const std::string& tag, const std::string& /*ti
 }
 
 DecisionQuestion QuestionUnknownServer(const std::string& tag, const std::string& title) {
-  return {DecisionQuestionId::UnknownServer,
-          "ATEN\u00c7\u00c3O",
+  return {DecisionQuestionId::UnknownServer, "ATEN\u00c7\u00c3O",
           kAttentionBanner + "\r\nJ\u00e1 existe uma vers\u00e3o de Firebird " + tag +
               " instalado por outro software. " +
               " CASO QUEIRA AJUDA, NOSSO SUPORTE TER\u00c1 O PRAZER EM AUXILIZAR, para isto entre "

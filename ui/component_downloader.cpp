@@ -59,9 +59,8 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
   } catch (const EDownloadError& error) {
     raised = error.what();
   }
-  DownloadResult result =
-      ResultFromStart(FactsAfterStart(raised), kConnectTimeoutMs / 1000,
-                      downloader_.Proxy().ProxyTimeout / 1000);
+  DownloadResult result = ResultFromStart(FactsAfterStart(raised), kConnectTimeoutMs / 1000,
+                                          downloader_.Proxy().ProxyTimeout / 1000);
   if (proxy) result = BlameProxy(result, *proxy, connected_);
   TDownloaderEngine& engine = downloader_.Engine();
   if (result.Completed()) {

@@ -70,9 +70,9 @@ DownloadResult ResultFromStart(const StartFacts& facts, int connect_seconds, int
 DownloadResult BlameProxy(DownloadResult result, const ProxyAddress& proxy, bool connected) {
   const DownloadCause cause = result.Cause;
   const bool no_connection =
-      !connected && (cause == DownloadCause::NameNotFound ||
-                     cause == DownloadCause::ConnectionRefused ||
-                     cause == DownloadCause::Unreachable || cause == DownloadCause::TimedOut);
+      !connected &&
+      (cause == DownloadCause::NameNotFound || cause == DownloadCause::ConnectionRefused ||
+       cause == DownloadCause::Unreachable || cause == DownloadCause::TimedOut);
   const bool credentials = cause == DownloadCause::ServerError && result.HttpCode == 407;
   if (!no_connection && !credentials) return result;
   result.Cause = DownloadCause::Other;

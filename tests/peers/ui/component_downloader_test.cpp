@@ -167,8 +167,9 @@ TEST_F(ComponentDownloaderTest, DownloadsGoThroughThePlannedProxy) {
 
   testing::ScriptedPeer asks_password;
   asks_password.ReceiveUntil("\r\n\r\n")
-      .Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
-            "realm=\"empresa\"\r\nContent-Length: 0\r\n\r\n")
+      .Send(
+          "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+          "realm=\"empresa\"\r\nContent-Length: 0\r\n\r\n")
       .Close();
   asks_password.Start();
   address.Port = asks_password.Port();
@@ -180,8 +181,7 @@ TEST_F(ComponentDownloaderTest, DownloadsGoThroughThePlannedProxy) {
     testing::ScriptedPeer closed;  // a port that was just free: nothing listens there now
     address.Port = closed.Port();
   }
-  const DownloadResult unreachable =
-      downloader.Download(url, folder.string() + "/", "Banco30.rar");
+  const DownloadResult unreachable = downloader.Download(url, folder.string() + "/", "Banco30.rar");
   EXPECT_EQ(unreachable.Detail, ProxyUnreachableText(address));
 
   downloader.SetProxyPlanner([](const std::string&) { return std::optional<ProxyAddress>(); });

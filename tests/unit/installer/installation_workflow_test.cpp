@@ -163,13 +163,13 @@ TEST_F(InstallationTest, TheLogFileGetsDownloadsProgramsAndOutcome) {
   instala_exit = 5;  // a warning, the run still completes
   EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
   const std::string& text = files.Files[kIp + "instalacao.log"];
-  for (const std::string& line : {
-           "Download " + kBase + "RAR.exe: 15 bytes em ",  // "body of RAR.exe"
-           "Download " + kBase + "Ovilar.Conserto/executavel.rar: 38 bytes em ",
-           "Executado " + kIp + "instalandoversao.bat: c\u00f3digo de sa\u00edda 0\r\n",
-           "Executado " + kIp + "desc.bat: c\u00f3digo de sa\u00edda 0\r\n",
-           "Executado " + kIp + "instala.bat: c\u00f3digo de sa\u00edda 5\r\n",
-           std::string("Resultado: instalado (c\u00f3digo de sa\u00edda 0).\r\n")})
+  for (const std::string& line :
+       {"Download " + kBase + "RAR.exe: 15 bytes em ",  // "body of RAR.exe"
+        "Download " + kBase + "Ovilar.Conserto/executavel.rar: 38 bytes em ",
+        "Executado " + kIp + "instalandoversao.bat: c\u00f3digo de sa\u00edda 0\r\n",
+        "Executado " + kIp + "desc.bat: c\u00f3digo de sa\u00edda 0\r\n",
+        "Executado " + kIp + "instala.bat: c\u00f3digo de sa\u00edda 5\r\n",
+        std::string("Resultado: instalado (c\u00f3digo de sa\u00edda 0).\r\n")})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_NE(text.find(" - conclu\u00eddo\r\n"), std::string::npos);
   EXPECT_EQ(text.find(kFirebirdAdminPassword), std::string::npos);

@@ -169,7 +169,8 @@ TEST(PrincipalWorkflow, AnUnattendedRunShowsNoBoxAndLogsEachQuestionsAnswer) {
     ASSERT_NE(asked, log.end());
     ASSERT_NE(asked + 1, log.end());
     EXPECT_EQ(*(asked + 1), std::string("Resposta autom\u00e1tica (instala\u00e7\u00e3o "
-                                        "silenciosa): ") + c.answer);
+                                        "silenciosa): ") +
+                                c.answer);
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& l) { return l.rfind("Pergunta", 0) == 0; }),
               1);
