@@ -1,6 +1,7 @@
 #pragma once
 // What the installation sequence needs from the download component.
 
+#include <cstdint>
 #include <string>
 
 namespace ov {
@@ -34,6 +35,7 @@ struct DownloadResult {
   std::string HttpReason;  // its reason phrase
   int Seconds = 0;         // the time limit that ran out (TimedOut)
   std::string Detail;      // the component's own message, when it raised one
+  std::uint64_t Bytes = 0;  // bytes of the file received by this attempt (for the log file)
 
   bool Completed() const { return State == Status::Completed; }
   static DownloadResult Failure(DownloadCause cause) {

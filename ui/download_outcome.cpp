@@ -1,5 +1,7 @@
 #include "ui/download_outcome.h"
 
+#include "installer/download_proxy.h"
+
 namespace ov {
 namespace {
 
@@ -73,6 +75,19 @@ DownloadResult ResultFromStart(const StartFacts& facts, int connect_seconds, int
   // The component's own message is Portuguese and names what is missing (settings); file
   // failures already have their cause.
   if (!facts.Raised.empty() && result.Cause == DownloadCause::Other) result.Detail = facts.Raised;
+  return result;
+}
+
+DownloadResult BlameProxy(DownloadResult result, const ProxyAddress& proxy, bool connected) {
+  const DownloadCause cause = result.Cause;
+  const bool no_connection =
+      !connected &&
+      (cause == DownloadCause::NameNotFound || cause == DownloadCause::ConnectionRefused ||
+       cause == DownloadCause::Unreachable || cause == DownloadCause::TimedOut);
+  const bool credentials = cause == DownloadCause::ServerError && result.HttpCode == 407;
+  if (!no_connection && !credentials) return result;
+  result.Cause = DownloadCause::Other;
+  result.Detail = credentials ? ProxyAuthenticationText(proxy) : ProxyUnreachableText(proxy);
   return result;
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "installer/download_failure_text.h"
+#include "installer/download_proxy.h"
+
 namespace ov {
 namespace {
 
@@ -99,6 +102,43 @@ TEST(ResultFromStart, ServerReplyAndComponentMessages) {
   const DownloadResult message = ResultFromStart(raised, 15, 90);
   EXPECT_EQ(message.Cause, DownloadCause::Other);
   EXPECT_EQ(message.Detail, raised.Raised);
+}
+
+// Through a proxy, what the proxy itself did is told with its address; the server's own
+// failures, and a cut after the proxy answered, stay as they are.
+TEST(BlameProxy, TheProxysOwnFailuresNameIt) {
+  const ProxyAddress proxy{"proxy.empresa.local", 3128};
+  const auto result = [](DownloadCause cause, int http) {
+    DownloadResult r = DownloadResult::Failure(cause);
+    r.HttpCode = http;
+    return r;
+  };
+  struct Case {
+    const char* Name;
+    DownloadResult In;
+    bool Connected;
+    std::string Detail;  // empty: the result is left alone
+  };
+  const Case cases[] = {
+      {"proxy refuses", result(DownloadCause::ConnectionRefused, 0), false,
+       ProxyUnreachableText(proxy)},
+      {"proxy name unknown", result(DownloadCause::NameNotFound, 0), false,
+       ProxyUnreachableText(proxy)},
+      {"proxy silent", result(DownloadCause::TimedOut, 0), false, ProxyUnreachableText(proxy)},
+      {"proxy wants a password", result(DownloadCause::ServerError, 407), true,
+       ProxyAuthenticationText(proxy)},
+      {"file missing on the server", result(DownloadCause::ServerError, 404), true, ""},
+      {"server stalls behind the proxy", result(DownloadCause::TimedOut, 0), true, ""},
+      {"cut", result(DownloadCause::ConnectionCut, 0), true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const DownloadResult out = BlameProxy(c.In, proxy, c.Connected);
+    EXPECT_EQ(out.Detail, c.Detail);
+    EXPECT_EQ(out.Cause, c.Detail.empty() ? c.In.Cause : DownloadCause::Other);
+    EXPECT_FALSE(RetryCanHelp(out.Cause) && !c.Detail.empty());
+  }
+  EXPECT_NE(ProxyAuthenticationText(proxy).find("proxy.empresa.local:3128"), std::string::npos);
 }
 
 }  // namespace
