@@ -1,5 +1,6 @@
 # One static library per layer folder: every *.cpp of the folder, plus win32/*.cpp on Windows or
-# posix/*.cpp elsewhere. Dependencies name lower layers; those not built yet are left out.
+# posix/*.cpp elsewhere. Dependencies name lower layers, made before this one; scripts/check_layers.py
+# checks that the includes keep to them.
 function(ov_add_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS;WIN32_LIBS;POSIX_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -14,10 +15,13 @@ function(ov_add_layer name)
   add_library(${name} STATIC ${sources} ${platform_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ov_config)
+  # A layer depends only on layers made before it (CMakeLists.txt lists them lowest first); a
+  # missing one is a mistake in the layering, not something to skip.
   foreach(dep IN LISTS ARG_DEPS)
-    if(TARGET ${dep})
-      target_link_libraries(${name} PUBLIC ${dep})
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "${name} depends on ${dep}, which is not a layer made before it")
     endif()
+    target_link_libraries(${name} PUBLIC ${dep})
   endforeach()
   if(WIN32)
     target_link_libraries(${name} PUBLIC ${ARG_WIN32_LIBS})

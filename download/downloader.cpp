@@ -2,23 +2,9 @@
 
 #include "download/ftp_downloader.h"
 #include "download/http_downloader.h"
+#include "net/flag_scope.h"
 
 namespace ov {
-namespace {
-
-// Marks the facade busy for the length of one start.
-class RunningScope {
- public:
-  explicit RunningScope(bool& running) : running_(running) { running_ = true; }
-  ~RunningScope() { running_ = false; }
-  RunningScope(const RunningScope&) = delete;
-  RunningScope& operator=(const RunningScope&) = delete;
-
- private:
-  bool& running_;
-};
-
-}  // namespace
 
 TDownloader::TDownloader() {
   fDown = std::make_unique<TDownloaderEngine>(this);
@@ -108,7 +94,7 @@ void TDownloader::StartDownload() {
     fDown = std::make_unique<THTTPDownloader>(this);
   }
   fDownloadStatus = stDownload;
-  RunningScope running(fRunning);
+  FlagScope running(fRunning);
   try {
     fDown->StartDownload();
   } catch (const std::exception& error) {

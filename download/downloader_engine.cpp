@@ -7,6 +7,7 @@
 #include "download/downloader.h"
 #include "download/part_file_hash.h"
 #include "download/part_file_ops.h"
+#include "download/reply_codes.h"
 #include "net/block_socket.h"
 #include "net/text_utils.h"
 
@@ -14,13 +15,6 @@ namespace ov {
 namespace {
 
 constexpr double kBytesPerKiB = 1024.0;
-constexpr std::string_view kPartSuffix = ".part";
-
-bool EndsWithPart(const std::string& name) {
-  return name.size() >= kPartSuffix.size() &&
-         name.compare(name.size() - kPartSuffix.size(), kPartSuffix.size(), kPartSuffix) == 0;
-}
-
 std::string Formatted(std::string text, const std::string& first, const std::string& second = {}) {
   const std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, first);
@@ -35,7 +29,8 @@ const char* const kRenameFailed = "Não foi possível renomear o arquivo: %s par
 }  // namespace
 
 bool IsBodyReplyCode(std::int32_t code) {
-  return code == 125 || code == 150 || code == 200 || code == 206;
+  return code == reply::kFtpDataAlreadyOpen || code == reply::kFtpFileStatusOk ||
+         code == reply::kHttpOk || code == reply::kHttpPartialContent;
 }
 
 TDownloaderEngine::TDownloaderEngine(TDownloader* AOwner) {
@@ -284,7 +279,9 @@ void TDownloaderEngine::HandleClose(TBlockSocket& Sender) {
       case stNone:
       case stDownload:
       case stResume:
-        if (!fCompleted && (fResultCode == 200 || fResultCode == 206 || fResultCode == 226) &&
+        if (!fCompleted &&
+            (fResultCode == reply::kHttpOk || fResultCode == reply::kHttpPartialContent ||
+             fResultCode == reply::kFtpTransferComplete) &&
             !fFilePart.empty() && !fFileStream && TransferComplete(Sender) && GiveFinalName()) {
           // The last event shows the whole file, whatever the blocks' reports lagged behind.
           if (fBytesToDownload <= 0) fBytesToDownload = fBytesDownloaded;
@@ -301,7 +298,7 @@ void TDownloaderEngine::HandleClose(TBlockSocket& Sender) {
 }
 
 bool TDownloaderEngine::GiveFinalName() {
-  if (EndsWithPart(fFilePart)) {
+  if (fFilePart.ends_with(kPartSuffix)) {
     const std::string final_name = fFilePart.substr(0, fFilePart.size() - kPartSuffix.size());
     if (!PathExists(fFilePart)) return false;
     if (!PassesVerification(final_name)) return false;
@@ -353,8 +350,7 @@ void TDownloaderEngine::HandleSocketMonitor(TBlockSocket& Sender, bool Writing, 
 
 // Speed counts only this transfer's bytes over a monotonic clock; Hour and Min carry the
 // elapsed time's fields, Sec the estimated remaining seconds (elapsed ones while no speed).
-void TDownloaderEngine::UpdateSpeed(std::uint16_t& hour, std::uint16_t& min,
-                                    std::uint16_t& sec) {
+void TDownloaderEngine::UpdateSpeed(std::uint16_t& hour, std::uint16_t& min, std::uint16_t& sec) {
   if (!fStarted) return;
   const auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - fStartTime)

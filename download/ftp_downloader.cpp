@@ -2,6 +2,7 @@
 
 #include "download/download_result.h"
 #include "download/downloader.h"
+#include "download/part_file_ops.h"
 #include "download/url_reference.h"
 #include "net/codec.h"
 #include "net/tcp_block_socket.h"
@@ -59,9 +60,7 @@ void TFTPDownloader::TakeSettings() {
   }
   fFilePart = DownloadNomeArq.empty() ? FileNameFromUrlPath(path) : DownloadNomeArq;
   if (fRemoteName.empty()) fFilePart.clear();
-  if (!fFilePart.empty() && !(fFilePart.size() >= 5 && fFilePart.ends_with(".part"))) {
-    fFilePart += ".part";
-  }
+  fFilePart = WithPartSuffix(fFilePart);
 }
 
 void TFTPDownloader::StartDownload() {

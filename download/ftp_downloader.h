@@ -26,7 +26,6 @@ class TFTPDownloader : public TDownloaderEngine {
                           const std::string& Value) override;
 
   TDownloaderFTP* FTP = nullptr;  // the facade's settings object, not owned
-  TFTPSend& FTPSend() { return *fFTPSend; }
 
  protected:
   bool TransferComplete(TBlockSocket& Sender) const override;

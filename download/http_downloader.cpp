@@ -3,7 +3,9 @@
 #include "download/download_result.h"
 #include "download/part_file_ops.h"
 #include "download/redirect_policy.h"
+#include "download/reply_codes.h"
 #include "download/url_reference.h"
+#include "net/flag_scope.h"
 #include "net/tcp_block_socket.h"
 #include "net/text_utils.h"
 
@@ -11,27 +13,6 @@ namespace ov {
 namespace {
 
 constexpr std::int32_t kProbeRangeEnd = 1024;
-
-bool EndsWith(const std::string& text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool IsRedirect(std::int32_t code) {
-  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-}
-
-// Clears a flag when the scope ends, by any path.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -69,7 +50,7 @@ void THTTPDownloader::StartDownload() {
     fFilePart = FileNameFromUrlPath(SplitUrl(DownloadUrl).Path);
     if (fFilePart.empty()) fFilePart = ProbeFileName();
   }
-  if (!fFilePart.empty() && !EndsWith(fFilePart, ".part")) fFilePart += ".part";
+  fFilePart = WithPartSuffix(fFilePart);
   if (fFilePart.empty()) {
     RecordFailure(TDownloadFailure::Other, "no file name: neither given nor found in the URL");
     throw EDownloadError("Favor informar o nome do arquivo para download!");
@@ -106,7 +87,7 @@ void THTTPDownloader::RunRequest() {
   fHTTPSend->HTTPMethod("GET", DownloadUrl);
   ClosePartFile();
   RaisePendingError();
-  if (fResultCode == 416 && !fCompleted) SettleRangeNotSatisfiable();
+  if (fResultCode == reply::kHttpRangeNotSatisfiable && !fCompleted) SettleRangeNotSatisfiable();
   if (!fRedirectUrl.empty()) FollowRedirect();
   if (OnAfterDownload) OnAfterDownload(*this);
 }
@@ -116,8 +97,8 @@ void THTTPDownloader::RunRequest() {
 bool THTTPDownloader::DecideOnHead() {
   if (fProbing) return false;
   fResultCode = fHTTPSend->ResultCode();
-  if (fResultCode == 200) return AcceptWholeFile();
-  if (fResultCode == 206) return AcceptPartialContent();
+  if (fResultCode == reply::kHttpOk) return AcceptWholeFile();
+  if (fResultCode == reply::kHttpPartialContent) return AcceptPartialContent();
   return false;
 }
 
@@ -185,7 +166,7 @@ void THTTPDownloader::HandleSocketStatus(TBlockSocket& Sender, THookSocketReason
     // 500 is preset for every request: this close is the connection set-up's or one before
     // any status line arrived (or a real 500, which ends the same way).
     if (fResultCode == 500) return;
-    if (IsRedirect(fResultCode)) {
+    if (reply::IsHttpRedirect(fResultCode)) {
       HandleRedirectClose(Sender, Value);
       return;
     }
@@ -247,9 +228,9 @@ std::optional<std::int64_t> THTTPDownloader::ProbeResourceSize() {
     FlagScope probing(fProbing);
     fHTTPSend->Clear();
     fHTTPSend->HTTPMethod("HEAD", DownloadUrl);
-    if (fHTTPSend->ResultCode() == 200) length = fHTTPSend->ContentLength();
+    if (fHTTPSend->ResultCode() == reply::kHttpOk) length = fHTTPSend->ContentLength();
   }
-  fResultCode = 416;
+  fResultCode = reply::kHttpRangeNotSatisfiable;
   if (length < 0) return std::nullopt;
   return length;
 }
@@ -270,12 +251,12 @@ void THTTPDownloader::RestartFromZero() {
 
 bool THTTPDownloader::TransferComplete(TBlockSocket&) const {
   if (fDiscardBody || !fHTTPSend->BodyComplete()) return false;
-  if (fResultCode == 200) {
+  if (fResultCode == reply::kHttpOk) {
     const std::int64_t length = fHTTPSend->ContentLength();
     if (length >= 0 && fFileBytes != length) return false;
     return fRequestedFrom == 0 || fFileBytes > 0;
   }
-  if (fResultCode == 206 && fRange) {
+  if (fResultCode == reply::kHttpPartialContent && fRange) {
     return fFileBytes == fRange->last - fRange->first + 1 &&
            fBytesResumed + fFileBytes == fRange->total;
   }
@@ -292,8 +273,9 @@ TDownloadResult THTTPDownloader::Conclude() {
     fallback = TDownloadFailure::Protocol;
   } else if (fallback == TDownloadFailure::None) {
     const std::int32_t code = fHTTPSend->ResultCode();
-    fallback = replied && code != 200 && code != 206 ? TDownloadFailure::ServerReply
-                                                      : TDownloadFailure::ConnectionCut;
+    fallback = replied && code != reply::kHttpOk && code != reply::kHttpPartialContent
+                   ? TDownloadFailure::ServerReply
+                   : TDownloadFailure::ConnectionCut;
   }
   TidyPartFile();
   TDownloadResult result = ResultWith(fallback, sock.LastError());

@@ -13,6 +13,11 @@ constexpr auto kReplacePause = std::chrono::milliseconds(50);
 
 }  // namespace
 
+std::string WithPartSuffix(const std::string& name) {
+  if (name.empty() || name.ends_with(kPartSuffix)) return name;
+  return name + std::string(kPartSuffix);
+}
+
 std::string PathInFolder(const std::string& folder, const std::string& name) {
 #ifdef _WIN32
   constexpr char kSeparator = '\\';

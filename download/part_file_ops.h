@@ -4,8 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ov {
+
+// A download's data lies under its final name plus this suffix until the whole file arrived.
+inline constexpr std::string_view kPartSuffix = ".part";
+
+// `name` with the part suffix (once: a name that already ends in it is returned unchanged); an
+// empty name stays empty.
+std::string WithPartSuffix(const std::string& name);
 
 // `name` inside `folder`: the folder gets the platform's separator unless it ends in "/" or
 // "\" already (an empty folder leaves the name relative).

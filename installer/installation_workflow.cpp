@@ -10,6 +10,7 @@
 #include "installer/install_log_lines.h"
 #include "installer/server_decision.h"
 #include "installer/server_detection.h"
+#include "net/flag_scope.h"
 #include "ov/build_config.h"
 
 namespace ov {
@@ -373,30 +374,12 @@ InstallationWorkflow::InstallationWorkflow(const InstallContext& context, Platfo
       downloader_(downloader),
       firewall_scope_(BuildFirewallScope()) {}
 
-namespace {
-
-// Marks the workflow busy for the duration of one click, whatever way it leaves.
-class BusyScope {
- public:
-  BusyScope(bool& running, bool& cancel) : running_(running) {
-    running_ = true;
-    cancel = false;
-  }
-  ~BusyScope() { running_ = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& running_;
-};
-
-}  // namespace
-
 InstallOutcome InstallationWorkflow::BtnInstalarClick() {
   if (running_) return InstallOutcome::AlreadyRunning;
   InstallOutcome outcome;
   {
-    BusyScope busy(running_, cancel_requested_);
+    cancel_requested_ = false;
+    FlagScope busy(running_);
     outcome = DecideAndInstall();
   }
   return Finish(outcome);
@@ -406,7 +389,8 @@ InstallOutcome InstallationWorkflow::RunInstallation(const InstallRequest& reque
   if (running_) return InstallOutcome::AlreadyRunning;
   InstallOutcome outcome;
   {
-    BusyScope busy(running_, cancel_requested_);
+    cancel_requested_ = false;
+    FlagScope busy(running_);
     outcome = Execute(request);
   }
   return Finish(outcome);

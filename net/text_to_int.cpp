@@ -5,9 +5,12 @@ namespace {
 
 int DigitValue(char c, int base) {
   int value = -1;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
   return value < base ? value : -1;
 }
 
@@ -24,32 +27,55 @@ bool TakeHexPrefix(std::string_view& text) {
   return false;
 }
 
-}  // namespace
-
-std::optional<std::int32_t> TextToInt(std::string_view text) {
+// The rule for any signed range up to 64 bits: `max_magnitude` is the largest positive value.
+// The magnitude is accumulated unsigned and checked before each step, so it cannot overflow.
+std::optional<std::uint64_t> ReadMagnitude(std::string_view& text, bool& negative,
+                                           std::uint64_t max_magnitude) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  bool negative = false;
+  negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  const int base = TakeHexPrefix(text) ? 16 : 10;
+  const std::uint64_t base = TakeHexPrefix(text) ? 16 : 10;
   if (text.empty()) return std::nullopt;
-
-  // Accumulate the magnitude in 64 bits; stop as soon as it leaves the 32-bit range.
-  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  std::int64_t magnitude = 0;
+  const std::uint64_t limit = negative ? max_magnitude + 1 : max_magnitude;
+  std::uint64_t magnitude = 0;
   for (char c : text) {
-    const int digit = DigitValue(c, base);
+    const int digit = DigitValue(c, static_cast<int>(base));
     if (digit < 0) return std::nullopt;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return std::nullopt;
+    const auto value = static_cast<std::uint64_t>(digit);
+    if (magnitude > (limit - value) / base) return std::nullopt;
+    magnitude = magnitude * base + value;
   }
-  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return magnitude;
+}
+
+template <typename Int>
+std::optional<Int> ReadSigned(std::string_view text, std::uint64_t max_magnitude) {
+  bool negative = false;
+  const std::optional<std::uint64_t> magnitude = ReadMagnitude(text, negative, max_magnitude);
+  if (!magnitude) return std::nullopt;
+  // Two's complement negation in unsigned arithmetic keeps the minimum value representable.
+  return static_cast<Int>(negative ? 0 - *magnitude : *magnitude);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> TextToInt(std::string_view text) {
+  return ReadSigned<std::int32_t>(text, INT32_MAX);
 }
 
 std::int32_t TextToIntDef(std::string_view text, std::int32_t fallback) {
   return TextToInt(text).value_or(fallback);
+}
+
+std::optional<std::int64_t> TextToInt64(std::string_view text) {
+  return ReadSigned<std::int64_t>(text, INT64_MAX);
+}
+
+std::int64_t TextToInt64Def(std::string_view text, std::int64_t fallback) {
+  return TextToInt64(text).value_or(fallback);
 }
 
 }  // namespace ov

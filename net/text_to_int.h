@@ -17,4 +17,10 @@ std::optional<std::int32_t> TextToInt(std::string_view text);
 // TextToInt with a default for text that is not a number.
 std::int32_t TextToIntDef(std::string_view text, std::int32_t fallback);
 
+// The same rule over the signed 64-bit range (file sizes, listing times).
+std::optional<std::int64_t> TextToInt64(std::string_view text);
+
+// TextToInt64 with a default for text that is not a number.
+std::int64_t TextToInt64Def(std::string_view text, std::int64_t fallback);
+
 }  // namespace ov

@@ -115,8 +115,6 @@ double ParseLocaleTime(std::string_view value, const LocaleTimeInfo& locale) {
   return (h * 3600 + *minutes * 60 + *seconds) / 86400.0;
 }
 
-void InitMonthTables() { FilledTables(); }
-
 bool MonthNameMatches(std::string_view upper_value, int month) {
   if (month < 1 || month > 12) return false;
   MonthTables& tables = FilledTables();

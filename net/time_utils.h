@@ -8,10 +8,6 @@
 
 namespace ov {
 
-// Fills the month-name tables from the user's locale. Idempotent; also done lazily on first
-// use, so callers need not call it.
-void InitMonthTables();
-
 // Month number 1..12 whose abbreviation (the locale's, English, French, German, ...) equals
 // `value` after locale upper-casing; the whole text must match. 0 = none.
 int MonthFromName(std::string_view value);

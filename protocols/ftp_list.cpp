@@ -7,7 +7,6 @@
 #include "net/text_utils.h"
 #include "protocols/ftp_list_datetime.h"
 #include "protocols/ftp_list_masks.h"
-#include "protocols/ftp_list_numbers.h"
 
 namespace ov {
 namespace {
@@ -122,10 +121,10 @@ bool TFTPList::ParseEplfLine(const std::string& Line) {
         rec->Directory = true;
         break;
       case 's':
-        rec->FileSize = ListTextToInt64Def(value, 0);
+        rec->FileSize = TextToInt64Def(value, 0);
         break;
       case 'm':
-        rec->FileTime = kUnixEpochDay + ListTextToInt64Def(value, 0) / 86400.0;
+        rec->FileTime = kUnixEpochDay + TextToInt64Def(value, 0) / 86400.0;
         break;
       case 'r':
         rec->Readable = true;
@@ -160,7 +159,7 @@ void TFTPList::ParseMLSDLines() {
     rec->OriginalLine = line;
     const std::string type = FactValue(facts, "type=");
     rec->Directory = EqualsIgnoringCase(type, "dir") || EqualsIgnoringCase(type, "cdir");
-    rec->FileSize = ListTextToInt64Def(FactValue(facts, "size="), 0);
+    rec->FileSize = TextToInt64Def(FactValue(facts, "size="), 0);
     rec->Permission = FactValue(facts, "mode=");
     rec->FileName = name;
     List_.push_back(std::move(rec));

@@ -83,6 +83,4 @@ std::string ListCharsToText(std::u32string_view chars) {
   return out;
 }
 
-std::size_t ListTextLength(std::string_view utf8) { return ListTextToChars(utf8).size(); }
-
 }  // namespace ov

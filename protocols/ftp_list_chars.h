@@ -12,7 +12,4 @@ std::u32string ListTextToChars(std::string_view utf8);
 std::string ListCharsToText(std::u32string_view chars);
 void AppendListChar(std::string& utf8, char32_t c);
 
-// Number of characters (not bytes) in UTF-8 text.
-std::size_t ListTextLength(std::string_view utf8);
-
 }  // namespace ov

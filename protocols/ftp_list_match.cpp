@@ -8,7 +8,6 @@
 #include "protocols/ftp_list.h"
 #include "protocols/ftp_list_chars.h"
 #include "protocols/ftp_list_datetime.h"
-#include "protocols/ftp_list_numbers.h"
 
 namespace ov {
 namespace {
@@ -299,7 +298,7 @@ bool TFTPList::BuildRecord(TFTPListRec& Record) {
   Record.FileName = TrimSpacesRight(Record.FileName);
   Record.Readable = !Record.Directory;
   // A size in blocks that does not fit 64 bits is no size at all.
-  if (__builtin_mul_overflow(ListTextToInt64Def(Size, 0), ListTextToInt64Def(BlockSize, 1),
+  if (__builtin_mul_overflow(TextToInt64Def(Size, 0), TextToInt64Def(BlockSize, 1),
                              &Record.FileSize)) {
     Record.FileSize = 0;
   }

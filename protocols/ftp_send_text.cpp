@@ -3,38 +3,10 @@
 #include "net/ansi.h"
 #include "net/text_to_int.h"
 #include "net/text_utils.h"
+#include "net/unicode.h"
 
 namespace ov {
 namespace {
-
-int DigitValue(char c, int base) {
-  int value = -1;
-  if (c >= '0' && c <= '9')
-    value = c - '0';
-  else if (c >= 'a' && c <= 'f')
-    value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F')
-    value = c - 'A' + 10;
-  return value < base ? value : -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // UTF-16 bytes (after the byte-order mark) as UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
@@ -55,7 +27,7 @@ std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
       }
     }
     if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
-    AppendUtf8(out, cp);
+    AppendUtf8(out, static_cast<char32_t>(cp));
   }
   return out;
 }
@@ -78,38 +50,6 @@ std::string TrimControl(std::string_view value) {
   while (!value.empty() && static_cast<unsigned char>(value.front()) <= 32) value.remove_prefix(1);
   while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32) value.remove_suffix(1);
   return std::string(value);
-}
-
-std::optional<std::int64_t> TextToInt64(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  } else if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X')) {
-    text.remove_prefix(1);
-    base = 16;
-  }
-  if (text.empty()) return std::nullopt;
-  // Accumulated as unsigned so the check against the limit cannot overflow.
-  const std::uint64_t limit = negative ? (1ULL << 63) : (1ULL << 63) - 1;
-  std::uint64_t magnitude = 0;
-  for (char c : text) {
-    const int digit = DigitValue(c, base);
-    if (digit < 0) return std::nullopt;
-    if (magnitude >
-        (limit - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(base)) {
-      return std::nullopt;
-    }
-    magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-  }
-  if (negative) return static_cast<std::int64_t>(0 - magnitude);
-  return static_cast<std::int64_t>(magnitude);
 }
 
 std::string DirectoryFromPwdReply(std::string_view line) {

@@ -17,9 +17,6 @@ std::string FtpReplyCode(std::string_view line);
 // Removes every character with a code of 32 or less from both ends.
 std::string TrimControl(std::string_view value);
 
-// The program's text-to-integer rule with a 64-bit range.
-std::optional<std::int64_t> TextToInt64(std::string_view text);
-
 // The directory named in a PWD reply: the text between the first pair of double quotes
 // (or the whole line when it has none), trimmed.
 std::string DirectoryFromPwdReply(std::string_view line);

@@ -37,8 +37,6 @@ class ComponentDownloader : public FileDownloader {
                           const std::string& name) override;
   void Pause() override;
 
-  TDownloader& Downloader() { return downloader_; }
-
  private:
   THTTPDownloader* HttpEngine();
   void PrepareSocket(TDownloaderEngine& engine);

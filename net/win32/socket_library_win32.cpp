@@ -9,6 +9,7 @@
 
 #include "net/socket_binding.h"
 #include "net/socket_library.h"
+#include "net/unicode.h"
 
 namespace ov {
 namespace {
@@ -66,14 +67,6 @@ static_assert(ws::kWsaEWouldBlock == WSAEWOULDBLOCK && ws::kWsaEConnRefused == W
               ws::kWsaNoData == WSANO_DATA && ws::kWsaTypeNotFound == WSATYPE_NOT_FOUND &&
               ws::kWsaSysNotReady == WSASYSNOTREADY && ws::kWsaNotInitialised == WSANOTINITIALISED);
 
-std::wstring WideName(const std::string& utf8) {
-  const int count =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), count);
-  return wide;
-}
-
 class Module : public SocketLibrary {
  public:
   explicit Module(HMODULE handle) : handle_(handle) {}
@@ -94,7 +87,7 @@ class Module : public SocketLibrary {
 std::unique_ptr<SocketLibrary> SocketLibrary::Open(const std::string& name) {
   // No "cannot find the file" dialog for a missing library: failure is a return value.
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE handle = LoadLibraryW(WideName(name).c_str());
+  HMODULE handle = LoadLibraryW(Widen(name).c_str());
   SetErrorMode(previous);
   if (!handle) return nullptr;
   return std::make_unique<Module>(handle);

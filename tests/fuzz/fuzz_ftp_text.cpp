@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/text_to_int.h"
 #include "protocols/ftp_send_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

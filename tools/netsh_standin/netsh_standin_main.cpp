@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "net/unicode.h"
 #include "tools/rar_standin/standin_log.h"
 
 namespace {
 
-using ov::standin::ToUtf8;
+using ov::Narrow;
 
-std::string RulesPath() { return ToUtf8(ov::standin::ProgramFolder()) + "firewall-rules.txt"; }
+std::string RulesPath() { return Narrow(ov::standin::ProgramFolder()) + "firewall-rules.txt"; }
 
 std::vector<std::string> ReadRules() {
   std::vector<std::string> rules;
@@ -62,7 +63,7 @@ std::string Joined(const std::vector<std::string>& words, std::size_t from) {
 int main() {
   ov::standin::RecordCall(L"netsh");
   std::vector<std::string> words;
-  for (const auto& arg : ov::standin::Arguments()) words.push_back(ToUtf8(arg));
+  for (const auto& arg : ov::standin::Arguments()) words.push_back(Narrow(arg));
   if (words.size() < 5 || words[0] != "advfirewall" || words[1] != "firewall" || words[3] != "rule")
     return 0;
   std::vector<std::string> rules = ReadRules();

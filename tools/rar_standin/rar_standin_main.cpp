@@ -10,17 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "net/unicode.h"
 #include "tools/rar_standin/sample_archive.h"
 #include "tools/rar_standin/standin_log.h"
 
 namespace {
 
-using ov::standin::ToUtf8;
+using ov::Narrow;
 
 std::wstring Widen(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                       nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
   return out;
@@ -52,24 +53,24 @@ bool WriteWhole(const std::wstring& path, const std::string& data) {
 int Extract(const std::wstring& archive, std::wstring destination, bool overwrite) {
   std::string bytes;
   if (!ReadWhole(archive, bytes)) {
-    std::fprintf(stderr, "RAR: cannot open %s\n", ToUtf8(archive).c_str());
+    std::fprintf(stderr, "RAR: cannot open %s\n", Narrow(archive).c_str());
     return 3;
   }
   std::string error;
   const auto entries = ov::standin::ParseSampleArchive(bytes, error);
   if (!entries) {
-    std::fprintf(stderr, "RAR: %s: %s\n", ToUtf8(archive).c_str(), error.c_str());
+    std::fprintf(stderr, "RAR: %s: %s\n", Narrow(archive).c_str(), error.c_str());
     return 4;
   }
   if (!destination.empty() && destination.back() != L'\\') destination += L'\\';
   for (const auto& entry : *entries) {
     const std::wstring target = destination + Widen(entry.Name);
     if (!overwrite && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      std::printf("RAR: kept existing %s\n", ToUtf8(target).c_str());
+      std::printf("RAR: kept existing %s\n", Narrow(target).c_str());
       continue;
     }
     if (!WriteWhole(target, entry.Data)) {
-      std::fprintf(stderr, "RAR: cannot write %s\n", ToUtf8(target).c_str());
+      std::fprintf(stderr, "RAR: cannot write %s\n", Narrow(target).c_str());
       return 5;
     }
     std::printf("Extracting  %s  OK\n", entry.Name.c_str());

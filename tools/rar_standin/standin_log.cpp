@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "net/unicode.h"
+
 namespace ov::standin {
 
 std::wstring ProgramFolder() {
@@ -13,21 +15,11 @@ std::wstring ProgramFolder() {
   return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
 void RecordCall(const std::wstring& program_name) {
   const std::wstring log = ProgramFolder() + L"stand-in-calls.log";
   std::unique_ptr<FILE, decltype(&std::fclose)> file(_wfopen(log.c_str(), L"ab"), &std::fclose);
   if (!file) return;
-  const std::string line = ToUtf8(program_name) + ": " + ToUtf8(GetCommandLineW()) + "\r\n";
+  const std::string line = Narrow(program_name) + ": " + Narrow(GetCommandLineW()) + "\r\n";
   std::fwrite(line.data(), 1, line.size(), file.get());
 }
 

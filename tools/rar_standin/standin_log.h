@@ -10,6 +10,5 @@ namespace ov::standin {
 std::wstring ProgramFolder();  // with a trailing backslash
 void RecordCall(const std::wstring& program_name);
 std::vector<std::wstring> Arguments();  // argv without the program itself
-std::string ToUtf8(const std::wstring& text);
 
 }  // namespace ov::standin

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "net/unicode.h"
+
 namespace ov::uidriver {
 
 struct MessageBoxSeen {
@@ -46,7 +48,7 @@ class UiSession {
 };
 
 std::string WindowText(HWND window);
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& text);
+using ov::Narrow;
+using ov::Widen;
 
 }  // namespace ov::uidriver
