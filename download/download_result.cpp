@@ -22,6 +22,8 @@ TDownloadFailure SocketFailure(std::int32_t error) {
       return TDownloadFailure::TimedOut;
     case 10055:  // an answer beyond every budget
       return TDownloadFailure::Protocol;
+    case 10091:  // the TLS plug-in refused the server or could not talk to it
+      return TDownloadFailure::TlsFailed;
     default:
       return TDownloadFailure::ConnectionCut;
   }

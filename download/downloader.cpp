@@ -82,6 +82,11 @@ void TDownloader::SetOnHookMonitor(TDownloaderHookMonitor handler) {
   fDown->OnHookMonitor = std::move(handler);
 }
 
+void TDownloader::SetOnVerifyFile(TDownloaderVerifyFile handler) {
+  fOnVerifyFile = handler;
+  fDown->OnVerifyFile = std::move(handler);
+}
+
 void TDownloader::StartDownload() {
   // Replacing the driver now would free the one whose event handler is calling us.
   if (fRunning) {

@@ -52,6 +52,9 @@ class TDownloader : public TNonVisualComponent {
   void SetOnAfterDownload(TDownloaderAfterDownload handler);
   const TDownloaderHookMonitor& OnHookMonitor() const { return fOnHookMonitor; }
   void SetOnHookMonitor(TDownloaderHookMonitor handler);
+  // Empty (the default): no hashing, every proved-whole file gets its final name.
+  const TDownloaderVerifyFile& OnVerifyFile() const { return fOnVerifyFile; }
+  void SetOnVerifyFile(TDownloaderVerifyFile handler);
 
   // Blocks until the download (with its redirects) has ended. Raises EDownloadError for no
   // protocol, no file name, file-system failures, FTP logon failures, and a start from inside
@@ -80,6 +83,7 @@ class TDownloader : public TNonVisualComponent {
   TDownloaderStatusEvent fOnDownloadStatus;
   TDownloaderAfterDownload fOnAfterDownload;
   TDownloaderHookMonitor fOnHookMonitor;
+  TDownloaderVerifyFile fOnVerifyFile;
   bool fRunning = false;
   TDownloadResult fLastResult;
 };

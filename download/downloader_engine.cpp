@@ -5,6 +5,7 @@
 
 #include "download/download_result.h"
 #include "download/downloader.h"
+#include "download/part_file_hash.h"
 #include "download/part_file_ops.h"
 #include "net/block_socket.h"
 #include "net/text_utils.h"
@@ -51,6 +52,7 @@ TDownloaderEngine::TDownloaderEngine(TDownloader* AOwner) {
   OnHookStatus = AOwner->OnHookStatus();
   OnHookMonitor = AOwner->OnHookMonitor();
   OnDownloadStatus = AOwner->OnDownloadStatus();
+  OnVerifyFile = AOwner->OnVerifyFile();
   fDocument.WriteThrough = [this](const char* bytes, std::size_t count) {
     return WriteToPartFile(bytes, count);
   };
@@ -116,6 +118,16 @@ void TDownloaderEngine::OpenPartFile() {
   fDiscardBody = false;
   fBytesDownloaded = fBytesResumed;
   fDocument.Reset();
+  HashOpenedPartFile();
+}
+
+// Within one start only this engine writes the part file, so a hash that already covers its
+// bytes (the next request after a redirect) is kept rather than read again.
+void TDownloaderEngine::HashOpenedPartFile() {
+  if (!OnVerifyFile) return;
+  if (fPartHash && fPartHash->Bytes() == fBytesResumed) return;
+  if (!fPartHash) fPartHash = std::make_unique<PartFileHash>();
+  fPartHash->StartWith(*fFileStream, fBytesResumed);
 }
 
 void TDownloaderEngine::FlushDocumentToFile() {
@@ -130,6 +142,7 @@ std::size_t TDownloaderEngine::WriteToPartFile(const char* bytes, std::size_t co
   if (fDiscardBody) return 0;
   if (!fFileStream || !IsBodyReplyCode(fResultCode)) return count;
   const std::size_t written = fFileStream->Write(bytes, count);
+  if (fPartHash) fPartHash->Add(bytes, written);
   fFileBytes += static_cast<std::int64_t>(written);
   fBytesDownloaded = fBytesResumed + fFileBytes;
   // A short write (disk full) leaves a part file that can never be complete; the reader is
@@ -147,6 +160,7 @@ void TDownloaderEngine::RestartPartFile() {
   if (!fFileStream) return;
   fFileStream->SetSize(0);
   fFileStream->Seek(0);
+  if (fPartHash) fPartHash->Restart();
   fBytesResumed = 0;
   fFileBytes = 0;
   fBytesDownloaded = 0;
@@ -290,6 +304,7 @@ bool TDownloaderEngine::GiveFinalName() {
   if (EndsWithPart(fFilePart)) {
     const std::string final_name = fFilePart.substr(0, fFilePart.size() - kPartSuffix.size());
     if (!PathExists(fFilePart)) return false;
+    if (!PassesVerification(final_name)) return false;
     if (!ReplaceFile(fFilePart, final_name)) {
       RecordFailure(TDownloadFailure::FileInUse, Formatted(kRenameFailed, fFilePart, final_name));
       SetFileError(Formatted(kRenameFailed, fFilePart, final_name));
@@ -298,6 +313,7 @@ bool TDownloaderEngine::GiveFinalName() {
     fCompleted = true;
     return true;
   }
+  if (!PassesVerification(fFilePart)) return false;
   const std::string leftover = fFilePart + std::string(kPartSuffix);
   if (!RemoveFileIfPresent(leftover)) {
     RecordFailure(TDownloadFailure::FileInUse, Formatted(kDeleteFailed, leftover));
@@ -306,6 +322,21 @@ bool TDownloaderEngine::GiveFinalName() {
   }
   fCompleted = true;
   return true;
+}
+
+bool TDownloaderEngine::PassesVerification(const std::string& final_path) {
+  if (!OnVerifyFile) return true;
+  // A hash that missed a byte of the part file is no digest of it.
+  const bool covers_file = fPartHash && fPartHash->Bytes() == fBytesResumed + fFileBytes;
+  std::optional<crypto::Sha256Digest> digest;
+  if (fPartHash) digest = fPartHash->Final();
+  if (!covers_file) digest.reset();
+  if (digest && OnVerifyFile(final_path, *digest)) return true;
+  RecordFailure(TDownloadFailure::Rejected,
+                digest ? "received SHA-256 " + crypto::ToHex(*digest) + "; the file was deleted"
+                       : "the received file could not be hashed; it was deleted");
+  if (!RemoveFileIfPresent(fFilePart)) SetFileError(Formatted(kDeleteFailed, fFilePart));
+  return false;
 }
 
 void TDownloaderEngine::HandleSocketMonitor(TBlockSocket& Sender, bool Writing, const void*,

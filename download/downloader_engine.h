@@ -2,7 +2,8 @@
 // copied from the facade, owns the ".part" file, turns the transfer socket's status and monitor
 // reports into counts, speed and time estimates, writes received bytes to the part file as
 // they arrive (never holding the whole body), and gives the file its final name only when the
-// driver has proved the transfer complete. Drivers derive from it, bind its two handlers to
+// driver has proved the transfer complete and the verification hook, when one is set, accepts
+// the SHA-256 hashed while the bytes were written. Drivers derive from it, bind its two handlers to
 // their socket and tell how each start ended (Conclude).
 #pragma once
 
@@ -18,6 +19,7 @@
 
 namespace ov {
 
+class PartFileHash;
 class TBlockSocket;
 class TDownloader;
 
@@ -38,6 +40,7 @@ class TDownloaderEngine {
   TDownloaderHookStatus OnHookStatus;
   TDownloaderHookMonitor OnHookMonitor;
   TDownloaderStatusEvent OnDownloadStatus;
+  TDownloaderVerifyFile OnVerifyFile;  // empty: nothing is hashed
 
   TDownloadStatus DownloadStatus() const { return fDownloadStatus; }
   // Stores the status and raises OnDownloadStatus; the engine's own changes raise nothing.
@@ -92,6 +95,9 @@ class TDownloaderEngine {
   void BeginCountedTransfer(TBlockSocket& Sender, std::int64_t transfer_bytes);
   // Gives the closed part file its final name; true when it has it now.
   bool GiveFinalName();
+  // Whether the verification hook (if any) accepts the closed part file as `final_path`; a
+  // refused part file is deleted, so that the next start fetches the file again.
+  bool PassesVerification(const std::string& final_path);
   // The first cause recorded for this start wins; a socket error or a reply fills in otherwise.
   void RecordFailure(TDownloadFailure cause, const std::string& detail = {});
   // The parts of a result every driver fills alike: completed, stopped, paused, or failed by
@@ -113,6 +119,7 @@ class TDownloaderEngine {
   TBlockSocket* fSock = nullptr;
   DownloadDocument fDocument;  // where the driver's client writes the body
   std::unique_ptr<FileStream> fFileStream;
+  std::unique_ptr<PartFileHash> fPartHash;  // the part file's SHA-256, only with OnVerifyFile
   TDownloadStatus fDownloadStatus = stNone;
   std::int64_t fBytesDownloaded = 0;
   std::string fFilePart;
@@ -127,6 +134,8 @@ class TDownloaderEngine {
   std::exception_ptr fPendingError;
 
  private:
+  // With a verification hook: hashes the bytes the just opened part file holds.
+  void HashOpenedPartFile();
   void HandleReadCount(TBlockSocket& Sender);
   void HandleClose(TBlockSocket& Sender);
   void RaiseHookMonitor(TBlockSocket& Sender, std::uint16_t hour, std::uint16_t min,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "crypto/sha256_digest.h"
 #include "net/block_socket_types.h"
 
 namespace ov {
@@ -37,6 +38,11 @@ using TDownloaderStatusEvent =
     std::function<void(TDownloaderEngine& Sender, TDownloadStatus DownloadStatus)>;
 using TDownloaderBeforeDownload = std::function<void(TDownloaderEngine& Sender)>;
 using TDownloaderAfterDownload = std::function<void(TDownloaderEngine& Sender)>;
+// Asked before a finished download gets its final name, with the full path it is to have and
+// the SHA-256 of the part file's bytes, computed while they were received. False refuses the
+// file: the part file is deleted and the start fails as Rejected. It must not raise.
+using TDownloaderVerifyFile =
+    std::function<bool(const std::string& FinalPath, const crypto::Sha256Digest& Digest)>;
 
 // How the last start of the component ended, decided from what happened during that start,
 // never from the files found on disk afterwards.
@@ -55,6 +61,9 @@ enum class TDownloadFailure : std::uint8_t {
   AccessDenied,       // no permission on the destination folder or file
   FileInUse,          // another program holds the file
   Protocol,           // the peer broke the protocol (bad framing, a range that lies, ...)
+  Rejected,           // the whole file arrived but the verification refused it; it was deleted
+  TlsFailed,          // the server's certificate was refused or the TLS handshake failed;
+                      // Detail holds the TLS plug-in's reason
   Other,
 };
 
@@ -65,7 +74,8 @@ struct TDownloadResult {
   std::int32_t ErrorCode = 0;  // Winsock number of a network failure, 0 otherwise
   std::int32_t ReplyCode = 0;  // the last HTTP status or FTP reply code
   std::string ReplyText;       // its reason phrase or reply text
-  std::string Detail;          // English, for logs: the last redirect's Location, a file error
+  std::string Detail;  // English, for logs: the last redirect's Location, a file error, the
+                       // TLS plug-in's reason ("untrusted certificate", ...)
 };
 
 // Proxy settings; no behaviour.

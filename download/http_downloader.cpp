@@ -297,6 +297,8 @@ TDownloadResult THTTPDownloader::Conclude() {
   }
   TidyPartFile();
   TDownloadResult result = ResultWith(fallback, sock.LastError());
+  if (result.Failure == TDownloadFailure::TlsFailed && result.Detail.empty())
+    result.Detail = sock.LastErrorDesc();
   if (replied) {
     result.ReplyCode = fResultCode;
     result.ReplyText = fHTTPSend->ResultString();

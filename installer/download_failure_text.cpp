@@ -48,6 +48,20 @@ std::string DownloadFailureText(const DownloadResult& result, const std::string&
       return "sem permiss\u00e3o para gravar na pasta " + FolderOf(path) + ".";
     case DownloadCause::FileInUse:
       return "o arquivo " + path + " est\u00e1 em uso por outro programa. Feche esse programa.";
+    case DownloadCause::CertificateUntrusted:
+      return "o certificado de seguran\u00e7a do servidor " + HostOf(url) +
+             " n\u00e3o \u00e9 confi\u00e1vel. O download foi recusado para proteger este "
+             "computador.";
+    case DownloadCause::CertificateOutOfDate:
+      return "o certificado de seguran\u00e7a do servidor " + HostOf(url) +
+             " est\u00e1 vencido ou ainda n\u00e3o \u00e9 v\u00e1lido. Confira a data e a "
+             "hora deste computador.";
+    case DownloadCause::CertificateNameMismatch:
+      return "o certificado de seguran\u00e7a apresentado n\u00e3o pertence ao servidor " +
+             HostOf(url) + ". O download foi recusado para proteger este computador.";
+    case DownloadCause::SecureConnectionFailed:
+      return "n\u00e3o foi poss\u00edvel estabelecer uma conex\u00e3o segura (HTTPS) com o "
+             "servidor " + HostOf(url) + ".";
     case DownloadCause::None:
     case DownloadCause::Other:
       break;

@@ -1,6 +1,7 @@
 #pragma once
 // What the installation sequence needs from the download component.
 
+#include <cstdint>
 #include <string>
 
 namespace ov {
@@ -17,6 +18,12 @@ enum class DownloadCause {
   DiskFull,
   AccessDenied,  // no permission on the destination folder or file
   FileInUse,     // another program holds the file
+  // The server's certificate was refused, or no secure connection could be made with it:
+  // the file is never taken from that server, and retrying cannot help.
+  CertificateUntrusted,     // not from a trusted authority (or self-signed)
+  CertificateOutOfDate,     // expired, or not valid yet (often this computer's clock)
+  CertificateNameMismatch,  // issued for another name than the server's
+  SecureConnectionFailed,   // the TLS handshake failed (old protocol versions, ...)
   Other,         // anything else; Detail says what
 };
 
@@ -28,6 +35,7 @@ struct DownloadResult {
   std::string HttpReason;  // its reason phrase
   int Seconds = 0;         // the time limit that ran out (TimedOut)
   std::string Detail;      // the component's own message, when it raised one
+  std::uint64_t Bytes = 0;  // bytes of the file received by this attempt (for the log file)
 
   bool Completed() const { return State == Status::Completed; }
   static DownloadResult Failure(DownloadCause cause) {

@@ -1,11 +1,13 @@
 #include "installer/installation_workflow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "installer/batch_script.h"
 #include "installer/desktop_integration.h"
 #include "installer/download_failure_text.h"
+#include "installer/install_log_lines.h"
 #include "installer/server_decision.h"
 #include "installer/server_detection.h"
 #include "ov/build_config.h"
@@ -27,9 +29,10 @@ struct StepFailure {
 // The user asked to stop; raised at the next step boundary.
 struct CancelledRun {};
 
-std::string ErrorBoxText(const std::string& what) {
-  return "A instala\u00e7\u00e3o n\u00e3o foi conclu\u00edda.\r\n\r\n" + what +
-         "\r\n\r\nExecute o instalador novamente: a instala\u00e7\u00e3o continua de onde parou.";
+std::uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 FirewallScope BuildFirewallScope() {
@@ -233,10 +236,20 @@ class InstallationWorkflow::Steps {
   DownloadResult DownloadOnce(const std::string& url, const std::string& folder,
                               const std::string& name) {
     w_.downloading_ = true;
+    const auto start = std::chrono::steady_clock::now();
     const DownloadResult result = w_.downloader_.Download(url, folder, name);
     w_.downloading_ = false;
+    w_.FileLog(DownloadLogLine(url, result.Bytes, MillisecondsSince(start),
+                               DownloadResultText(result, url, folder + name)));
     StopIfCancelled(name);
     return result;
+  }
+
+  static std::string DownloadResultText(const DownloadResult& result, const std::string& url,
+                                        const std::string& path) {
+    if (result.Completed()) return "conclu\u00eddo";
+    if (result.State == DownloadResult::Status::Paused) return "pausado";
+    return DownloadFailureText(result, url, path);
   }
 
   void StopIfCancelled(const std::string& name) {
@@ -337,6 +350,9 @@ class InstallationWorkflow::Steps {
     const auto pump = [this] { w_.ui_.ProcessMessages(); };
     const RunResult run = w_.platform_.Shell.RunAndWait(path, ip_, pump);
     w_.running_script_.clear();
+    w_.FileLog(run.State == RunResult::Status::Ended
+                   ? ProgramLogLine(path, run.ExitCode)
+                   : "Execu\u00e7\u00e3o: " + RunFailureText(run, path));
     return run;
   }
 
@@ -441,8 +457,43 @@ InstallOutcome InstallationWorkflow::Execute(const InstallRequest& request) {
   return InstallOutcome::Completed;
 }
 
+ExitCode ExitCodeOf(InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::Completed:
+      return ExitCode::Installed;
+    case InstallOutcome::Declined:
+    case InstallOutcome::Cancelled:
+      return ExitCode::Declined;
+    case InstallOutcome::AlreadyRunning:
+      return ExitCode::AlreadyRunning;
+    case InstallOutcome::Failed:
+      break;
+  }
+  return ExitCode::Failed;
+}
+
+void InstallationWorkflow::SetLogFile(InstallLogFile* log_file) {
+  log_file_ = log_file;
+  // The server's setup script carries the administrator password; it never reaches the file.
+  if (log_file_ != nullptr) log_file_->AddSecret(kFirebirdAdminPassword);
+}
+
+void InstallationWorkflow::FileLog(const std::string& line) {
+  if (log_file_ != nullptr) log_file_->Write(line);
+}
+
+std::string InstallationWorkflow::ErrorBoxText(const std::string& what) const {
+  std::string text = "A instala\u00e7\u00e3o n\u00e3o foi conclu\u00edda.\r\n\r\n" + what +
+                     "\r\n\r\nExecute o instalador novamente: a instala\u00e7\u00e3o continua de "
+                     "onde parou.";
+  if (log_file_ != nullptr && !log_file_->Paths().empty())
+    text += "\r\n\r\n" + LogLocationText(log_file_->Paths().front());
+  return text;
+}
+
 // Ends the application from the top of the click, after the run has fully unwound.
 InstallOutcome InstallationWorkflow::Finish(InstallOutcome outcome) {
+  FileLog(OutcomeLogLine(ExitCodeOf(outcome)));
   if (outcome == InstallOutcome::Completed || cancel_requested_) ui_.EndApplication();
   return outcome;
 }

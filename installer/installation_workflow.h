@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "installer/exit_code.h"
 #include "installer/file_downloader.h"
 #include "installer/install_context.h"
+#include "installer/install_log_file.h"
 #include "installer/install_request.h"
 #include "installer/installer_ui.h"
 #include "platform/platform_services.h"
@@ -21,6 +23,10 @@ enum class InstallOutcome {
   Cancelled,       // "Cancelar"/close during the run; stopped after the step that was running
   AlreadyRunning,  // a second "Instalar" while an installation runs; ignored
 };
+
+// The program's exit code for the outcome of a run. Cancelar counts as declined: the user chose
+// to stop, nothing failed.
+ExitCode ExitCodeOf(InstallOutcome outcome);
 
 class InstallationWorkflow {
  public:
@@ -44,6 +50,10 @@ class InstallationWorkflow {
 
   bool IsRunning() const { return running_; }
 
+  // The log file that also receives what only the file keeps (each download and program, the
+  // outcome) and that the failure box names; none by default. Must outlive the workflow.
+  void SetLogFile(InstallLogFile* log_file);
+
   // Who may reach the database port through the firewall rule; the build's choice by default.
   void SetFirewallScope(FirewallScope scope) { firewall_scope_ = scope; }
 
@@ -55,6 +65,8 @@ class InstallationWorkflow {
   InstallOutcome DecideAndInstall();
   InstallOutcome Execute(const InstallRequest& request);
   InstallOutcome Finish(InstallOutcome outcome);
+  void FileLog(const std::string& line);
+  std::string ErrorBoxText(const std::string& what) const;
 
   const InstallContext& context_;
   PlatformServices platform_;
@@ -65,6 +77,7 @@ class InstallationWorkflow {
   bool downloading_ = false;
   std::string running_script_;  // file name of the script being waited for, if any
   FirewallScope firewall_scope_;
+  InstallLogFile* log_file_ = nullptr;
 };
 
 }  // namespace ov

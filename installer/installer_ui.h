@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "installer/silent_answers.h"
+
 namespace ov {
 
 // Icon of a Yes/No question box.
@@ -21,8 +23,10 @@ class InstallerUi {
   virtual void SetStatus(const std::string& text) = 0;
   // Modal information box: the application's title as caption, OK only, no icon, centred.
   virtual void ShowInformation(const std::string& text) = 0;
-  // Modal Yes/No box owned by the window; true only when the user answered Yes.
-  virtual bool AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+  // Modal Yes/No box owned by the window; true only when the user answered Yes. `question`
+  // says which one it is, for a run that nobody answers.
+  virtual bool AskYesNo(DecisionQuestionId question, const std::string& caption,
+                        const std::string& text, MessageIcon icon) = 0;
   // Modal error box (error icon, OK only) for a failed installation step.
   virtual void ShowError(const std::string& text) = 0;
   // Processes every pending window message, then returns.

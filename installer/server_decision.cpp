@@ -10,7 +10,7 @@ bool IsOneOf(const std::string& tag, const char* a, const char* b) { return tag 
 }  // namespace
 
 DecisionQuestion QuestionOlderServer(const std::string& tag, const std::string& title) {
-  return {"Firebird com vers\u00e3o inferior",
+  return {DecisionQuestionId::OlderServer, "Firebird com vers\u00e3o inferior",
           "Existe o Firebird " + tag + " instalado. Para utilizar o sistema " + title +
               " \u00e9 necess\u00e1rio " +
               "ter o Firebird 2.1 ou superior instalado. Deseja remover a vers\u00e3o " + tag + ".",
@@ -18,7 +18,7 @@ DecisionQuestion QuestionOlderServer(const std::string& tag, const std::string& 
 }
 
 DecisionQuestion QuestionOtherSoftware(const std::string& tag, const std::string& title) {
-  return {"ATEN\u00c7\u00c3O",
+  return {DecisionQuestionId::OtherSoftware, "ATEN\u00c7\u00c3O",
           kAttentionBanner + "\r\nComo existe o Firebird " + tag +
               " instalado por outro software, pode ocorrer instabilidade na " +
               "utiliza\u00e7\u00e3o deste outro software. O sistema " + title +
@@ -27,7 +27,7 @@ DecisionQuestion QuestionOtherSoftware(const std::string& tag, const std::string
 }
 
 DecisionQuestion QuestionBelow30(const std::string& tag, const std::string& /*title*/) {
-  return {"Firebird inferior a 3.0",
+  return {DecisionQuestionId::Below30, "Firebird inferior a 3.0",
           "Existe o Firebird " + tag +
               " instalado. Para melhorar a performace do sistema utilizamos, o Firebird 3.0, " +
               "mas o sistema tamb\u00e9m funciona na vers\u00e3o " + tag +
@@ -39,7 +39,7 @@ DecisionQuestion QuestionBelow30(const std::string& tag, const std::string& /*ti
 }
 
 DecisionQuestion QuestionUnknownServer(const std::string& tag, const std::string& title) {
-  return {"ATEN\u00c7\u00c3O",
+  return {DecisionQuestionId::UnknownServer, "ATEN\u00c7\u00c3O",
           kAttentionBanner + "\r\nJ\u00e1 existe uma vers\u00e3o de Firebird " + tag +
               " instalado por outro software. " +
               " CASO QUEIRA AJUDA, NOSSO SUPORTE TER\u00c1 O PRAZER EM AUXILIZAR, para isto entre "
@@ -53,7 +53,7 @@ DecisionQuestion QuestionUnknownServer(const std::string& tag, const std::string
 std::optional<InstallRequest> DecideInstallRequest(bool server_present, const std::string& tag,
                                                    const std::string& title, InstallerUi& ui) {
   const auto ask = [&ui](const DecisionQuestion& q) {
-    return ui.AskYesNo(q.Caption, q.Text, q.Icon);
+    return ui.AskYesNo(q.Id, q.Caption, q.Text, q.Icon);
   };
   if (!server_present) return InstallRequest{false, true, "3.0"};
   if (IsOneOf(tag, "1_5", "2_0")) {

@@ -12,6 +12,7 @@ namespace ov {
 
 // One of the decision's Yes/No boxes.
 struct DecisionQuestion {
+  DecisionQuestionId Id = DecisionQuestionId::OlderServer;
   std::string Caption;
   std::string Text;
   MessageIcon Icon = MessageIcon::Question;

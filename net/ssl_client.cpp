@@ -1,10 +1,9 @@
 #include "net/ssl_client.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "net/ip_text.h"
+#include "net/stream.h"
 #include "net/tcp_block_socket.h"
 #include "ov/build_config.h"
 
@@ -51,11 +50,13 @@ bool TSSLClient::Accept() {
 bool TSSLClient::ReadTrustedCAs(std::string& ca_pem) {
   ca_pem = CertCA;
   if (!ca_pem.empty() || CertCAFile().empty()) return true;
-  std::ifstream in(CertCAFile(), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  ca_pem = text.str();
-  if (in && ca_pem.find("-----BEGIN CERTIFICATE-----") != std::string::npos) return true;
+  // A bundle of every public CA is about 200 KiB; anything far larger is no CA file.
+  constexpr std::int64_t kMaxCaFileBytes = 4 << 20;
+  const auto file = FileStream::Open(CertCAFile(), FileStream::Mode::OpenRead, nullptr);
+  if (file && file->Size() <= kMaxCaFileBytes) {
+    ca_pem = ReadBytesFromStream(*file, static_cast<std::size_t>(file->Size()));
+  }
+  if (ca_pem.find("-----BEGIN CERTIFICATE-----") != std::string::npos) return true;
   Fail(std::string(kHandshakeFailed) + "cannot read the CA file " + CertCAFile());
   return false;
 }

@@ -6,6 +6,7 @@
 #include "net/codec.h"
 #include "net/ip_text.h"
 #include "net/text_to_int.h"
+#include "net/time_utils.h"
 
 namespace ov {
 namespace {
@@ -165,7 +166,13 @@ void TTCPBlockSocket::CloseSocket() {
 }
 
 void TTCPBlockSocket::SetSSLFailure() {
-  SetLastError(StopFlag.exchange(false) ? ws::kWsaEConnAborted : ws::kWsaSysNotReady);
+  if (StopFlag.exchange(false)) {
+    SetLastError(ws::kWsaEConnAborted);
+  } else if (Limits().Expired(MillisecondTick())) {
+    SetLastError(ws::kWsaETimedOut);  // the operation's deadline, as over plain TCP
+  } else {
+    SetLastError(ws::kWsaSysNotReady);
+  }
 }
 
 void TTCPBlockSocket::SSLDoConnect() {

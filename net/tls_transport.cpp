@@ -19,10 +19,15 @@ constexpr std::size_t kSendPiece = 32 * 1024;
 void TlsTransport::StartOperation() { started_ = MillisecondTick(); }
 
 std::int32_t TlsTransport::RemainingMs() const {
+  const std::uint32_t now = MillisecondTick();
+  // The socket's whole-operation limits (a response head's deadline, a progress watch) bound
+  // the waits for records too: a peer dripping a record byte by byte keeps each wait alive.
+  const std::int32_t operation = owner_->Limits().RemainingMs(now);
   const std::int32_t budget = owner_->SSLTimeout;
-  if (budget < 0) return kStopCheckMs;  // no limit: wait in slices for ever
-  const auto spent = static_cast<std::int64_t>(TickDifference(started_, MillisecondTick()));
-  return static_cast<std::int32_t>(std::max<std::int64_t>(budget - spent, 0));
+  if (budget < 0) return std::min(operation, kStopCheckMs);  // no limit: slices for ever
+  const auto spent = static_cast<std::int64_t>(TickDifference(started_, now));
+  const auto left = std::max<std::int64_t>(budget - spent, 0);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(left, operation));
 }
 
 TlsTransport::Status TlsTransport::WaitReady(bool reading) {

@@ -1,5 +1,7 @@
 #include "ui/component_downloader.h"
 
+#include <algorithm>
+
 #include "download/http_downloader.h"
 #include "net/stream.h"
 #include "net/tcp_block_socket.h"
@@ -47,6 +49,7 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
                                              const std::string& name) {
   connected_ = false;
   paused_ = false;
+  const std::optional<ProxyAddress> proxy = UseProxyFor(url);
   downloader_.SetDownloadUrl(url);
   downloader_.SetDownloadDest(folder);
   downloader_.SetDownloadNomeArq(name);
@@ -56,20 +59,31 @@ DownloadResult ComponentDownloader::Download(const std::string& url, const std::
   } catch (const EDownloadError& error) {
     raised = error.what();
   }
-  const DownloadResult result =
-      ResultFromStart(FactsAfterStart(raised), kConnectTimeoutMs / 1000,
-                      downloader_.Proxy().ProxyTimeout / 1000);
+  DownloadResult result = ResultFromStart(FactsAfterStart(raised), kConnectTimeoutMs / 1000,
+                                          downloader_.Proxy().ProxyTimeout / 1000);
+  if (proxy) result = BlameProxy(result, *proxy, connected_);
   TDownloaderEngine& engine = downloader_.Engine();
   if (result.Completed()) {
     // The counters include the reply's head; the file on disk is what the user asked for.
     const auto file = FileStream::Open(folder + name, FileStream::Mode::OpenRead, nullptr);
     const std::int64_t size = file ? file->Size() : engine.BytesToDownload();
     form_.DownloadEnded(size, size, engine.AverageSpeed(), true);
+    result.Bytes = static_cast<std::uint64_t>(size);
   } else {
     form_.DownloadEnded(engine.BytesToDownload(), engine.BytesDownloaded(), engine.AverageSpeed(),
                         false);
+    result.Bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(engine.BytesDownloaded(), 0));
   }
   return result;
+}
+
+// The component's proxy settings for this download: the planned proxy, or none.
+std::optional<ProxyAddress> ComponentDownloader::UseProxyFor(const std::string& url) {
+  std::optional<ProxyAddress> proxy;
+  if (planner_) proxy = planner_(url);
+  downloader_.Proxy().ProxyHost = proxy ? proxy->Host : std::string();
+  downloader_.Proxy().ProxyPort = proxy ? std::to_string(proxy->Port) : std::string();
+  return proxy;
 }
 
 StartFacts ComponentDownloader::FactsAfterStart(const std::string& raised) {

@@ -5,6 +5,8 @@
 // run.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "download/downloader.h"
@@ -26,6 +28,11 @@ class ComponentDownloader : public FileDownloader {
   ComponentDownloader(const ComponentDownloader&) = delete;
   ComponentDownloader& operator=(const ComponentDownloader&) = delete;
 
+  // The proxy for one download's address, or none (straight to the server). Without a planner
+  // every download goes straight to its server.
+  using ProxyPlanner = std::function<std::optional<ProxyAddress>(const std::string& url)>;
+  void SetProxyPlanner(ProxyPlanner planner) { planner_ = std::move(planner); }
+
   DownloadResult Download(const std::string& url, const std::string& folder,
                           const std::string& name) override;
   void Pause() override;
@@ -36,9 +43,11 @@ class ComponentDownloader : public FileDownloader {
   THTTPDownloader* HttpEngine();
   void PrepareSocket(TDownloaderEngine& engine);
   StartFacts FactsAfterStart(const std::string& raised);
+  std::optional<ProxyAddress> UseProxyFor(const std::string& url);
 
   TFPrincipal& form_;
   TDownloader downloader_;
+  ProxyPlanner planner_;
   bool connected_ = false;
   bool paused_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/download_outcome.h"
 
+#include "installer/download_proxy.h"
+
 namespace ov {
 namespace {
 
@@ -14,6 +16,15 @@ DownloadCause FromErrorCode(std::int32_t error_code) {
     default:
       return DownloadCause::Other;
   }
+}
+
+// The TLS plug-in's reason for a refused server, told by the cause the installer names.
+DownloadCause FromTlsReason(const std::string& reason) {
+  if (reason == "untrusted certificate") return DownloadCause::CertificateUntrusted;
+  if (reason == "certificate expired" || reason == "certificate not yet valid")
+    return DownloadCause::CertificateOutOfDate;
+  if (reason == "certificate name mismatch") return DownloadCause::CertificateNameMismatch;
+  return DownloadCause::SecureConnectionFailed;
 }
 
 DownloadResult FromFailure(const StartFacts& facts, int connect_seconds, int read_seconds) {
@@ -44,6 +55,8 @@ DownloadResult FromFailure(const StartFacts& facts, int connect_seconds, int rea
       return Failed(DownloadCause::AccessDenied);
     case TDownloadFailure::FileInUse:
       return Failed(DownloadCause::FileInUse);
+    case TDownloadFailure::TlsFailed:
+      return Failed(FromTlsReason(last.Detail));
     default:
       // Redirect and protocol failures and the rest: their English details stay in the
       // component; the user is told that the file did not arrive whole.
@@ -62,6 +75,19 @@ DownloadResult ResultFromStart(const StartFacts& facts, int connect_seconds, int
   // The component's own message is Portuguese and names what is missing (settings); file
   // failures already have their cause.
   if (!facts.Raised.empty() && result.Cause == DownloadCause::Other) result.Detail = facts.Raised;
+  return result;
+}
+
+DownloadResult BlameProxy(DownloadResult result, const ProxyAddress& proxy, bool connected) {
+  const DownloadCause cause = result.Cause;
+  const bool no_connection =
+      !connected &&
+      (cause == DownloadCause::NameNotFound || cause == DownloadCause::ConnectionRefused ||
+       cause == DownloadCause::Unreachable || cause == DownloadCause::TimedOut);
+  const bool credentials = cause == DownloadCause::ServerError && result.HttpCode == 407;
+  if (!no_connection && !credentials) return result;
+  result.Cause = DownloadCause::Other;
+  result.Detail = credentials ? ProxyAuthenticationText(proxy) : ProxyUnreachableText(proxy);
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "download/downloader_types.h"
 #include "installer/file_downloader.h"
+#include "platform/proxy_settings.h"
 
 namespace ov {
 
@@ -21,5 +22,11 @@ struct StartFacts {
 
 // `connect_seconds` and `read_seconds` are the time limits a time-out refers to.
 DownloadResult ResultFromStart(const StartFacts& facts, int connect_seconds, int read_seconds);
+
+// The result of a download that went through `proxy`: a proxy that could not be reached (no
+// connection was made: its name unknown, refused, no route, no answer) or that asked for
+// credentials (407) is named in the result's Detail, as a cause no new attempt cures; any
+// other result stays as it is.
+DownloadResult BlameProxy(DownloadResult result, const ProxyAddress& proxy, bool connected);
 
 }  // namespace ov

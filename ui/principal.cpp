@@ -112,17 +112,32 @@ void TFPrincipal::StartLog() {
 
 void TFPrincipal::AddLog(const std::string& line) {
   view_.AppendLine(Control::MMLicencaUsoGratuito, line);
+  if (log_file_ != nullptr) log_file_->Write(line);
 }
 
 void TFPrincipal::SetStatus(const std::string& text) { view_.SetStatusText(text); }
 
-void TFPrincipal::ShowInformation(const std::string& text) { view_.ShowInformation(title_, text); }
-
-bool TFPrincipal::AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) {
-  return view_.AskYesNo(caption, text, icon);
+void TFPrincipal::ShowInformation(const std::string& text) {
+  if (unattended_) {
+    AddLog(text);
+    return;
+  }
+  view_.ShowInformation(title_, text);
 }
 
-void TFPrincipal::ShowError(const std::string& text) { view_.ShowError(title_, text); }
+bool TFPrincipal::AskYesNo(DecisionQuestionId question, const std::string& caption,
+                           const std::string& text, MessageIcon icon) {
+  if (!unattended_) return view_.AskYesNo(caption, text, icon);
+  const bool yes = SilentAnswer(question);
+  AddLog("Pergunta \"" + caption + "\": " + text);
+  AddLog(std::string("Resposta autom\u00e1tica (instala\u00e7\u00e3o silenciosa): ") +
+         (yes ? "Sim" : "N\u00e3o"));
+  return yes;
+}
+
+void TFPrincipal::ShowError(const std::string& text) {
+  if (!unattended_) view_.ShowError(title_, text);
+}
 
 void TFPrincipal::ProcessMessages() { view_.ProcessMessages(); }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "installer/install_context.h"
+#include "installer/install_log_file.h"
 #include "installer/installer_ui.h"
 #include "net/block_socket_types.h"
 #include "ui/downloader_state.h"
@@ -53,6 +54,15 @@ class TFPrincipal : public InstallerUi {
     download_status_ = std::move(query);
   }
 
+  // Every line the window's log shows goes to this file as well; none by default. Must outlive
+  // the presenter.
+  void SetLogFile(InstallLogFile* log_file) { log_file_ = log_file; }
+
+  // A run that nobody watches (/SILENT, /VERYSILENT): no box is shown. Information becomes a
+  // log line, each Yes/No question takes its unattended answer (logged with the question), and
+  // a failure is only logged, as the workflow already does.
+  void SetUnattended(bool unattended) { unattended_ = unattended; }
+
   // "Instalar" is enabled exactly when "Aceito" (index 1) is selected.
   void RGAceiteClick(int selected_index);
   // Ends the application; during an installation the end waits until the running step is over.
@@ -87,7 +97,8 @@ class TFPrincipal : public InstallerUi {
   void AddLog(const std::string& line) override;
   void SetStatus(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
-  bool AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) override;
+  bool AskYesNo(DecisionQuestionId question, const std::string& caption, const std::string& text,
+                MessageIcon icon) override;
   void ShowError(const std::string& text) override;
   void ProcessMessages() override;
   void WaitResponsive(int milliseconds, const bool& stop) override;
@@ -103,6 +114,8 @@ class TFPrincipal : public InstallerUi {
   InstallContext context_;
   InstallActions actions_;
   std::function<DownloaderState()> download_status_;
+  InstallLogFile* log_file_ = nullptr;
+  bool unattended_ = false;
   bool installing_ = false;
   bool end_pending_ = false;
   bool pumped_once_ = false;

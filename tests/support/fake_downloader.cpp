@@ -25,7 +25,9 @@ DownloadResult FakeDownloader::Download(const std::string& url, const std::strin
   if (body == Served.end()) return DownloadResult::Failure(DownloadCause::ConnectionCut);
   files_.Files.erase(part);
   files_.Put(folder + name, bytes);
-  return {};
+  DownloadResult completed;
+  completed.Bytes = bytes.size();
+  return completed;
 }
 
 }  // namespace ov::test

@@ -57,6 +57,12 @@ void Configure(ov::TDownloader& downloader, const Options& options, ProgressLine
   ftp.FtpUser = options.user;
   ftp.FtpPass = options.pass;
   downloader.SetFTP(ftp);
+  if (options.sha256) {
+    downloader.SetOnVerifyFile(
+        [expected = *options.sha256](const std::string&, const ov::crypto::Sha256Digest& digest) {
+          return digest == expected;
+        });
+  }
   if (options.quiet) return;
   // The events carry 32-bit counts; the engine's own counters are read for large files.
   downloader.SetOnHookMonitor([&downloader, &progress](ov::TBlockSocket&, std::int32_t, std::int32_t,

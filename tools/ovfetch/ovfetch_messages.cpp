@@ -40,6 +40,8 @@ std::string Cause(const TDownloadResult& r, bool ftp) {
       return WithDetail("the file is in use by another program", r.Detail);
     case TDownloadFailure::Protocol:
       return WithDetail("the server broke the protocol", r.Detail);
+    case TDownloadFailure::Rejected:
+      return WithDetail("the file's SHA-256 is not the one given with --sha256", r.Detail);
     default:
       return r.Detail.empty() ? "unknown error" : r.Detail;
   }

@@ -6,8 +6,8 @@
 namespace ov::fetch {
 
 const char* Usage() {
-  return "usage: ovfetch [--quiet] [--cacert FILE] [--ftp HOST:PORT --user U --pass P]\n"
-         "               URL DEST-FOLDER [NAME]\n";
+  return "usage: ovfetch [--quiet] [--cacert FILE] [--sha256 HEX]\n"
+         "               [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]\n";
 }
 
 const char* Help() {
@@ -17,6 +17,9 @@ const char* Help() {
          "segment) only when every byte arrived.\n"
          "\n"
          "  --quiet           no progress line\n"
+         "  --sha256 HEX      fail unless the file's SHA-256 is HEX (64 hexadecimal digits),\n"
+         "                    computed while it arrives; a whole file with another digest\n"
+         "                    is deleted and does not get the final name\n"
          "  --ftp HOST:PORT   FTP server to use instead of the URL's host\n"
          "  --user U          FTP user (anonymous when not given)\n"
          "  --pass P          FTP password\n"
@@ -32,7 +35,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool takes_value =
-        arg == "--ftp" || arg == "--user" || arg == "--pass" || arg == "--cacert";
+        arg == "--ftp" || arg == "--user" || arg == "--pass" || arg == "--cacert" ||
+        arg == "--sha256";
     if (takes_value && i + 1 >= args.size()) {
       error = arg + " needs a value";
       return std::nullopt;
@@ -51,6 +55,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.pass = args[++i];
     } else if (arg == "--cacert") {
       options.cacert = args[++i];
+    } else if (arg == "--sha256") {
+      options.sha256 = crypto::DigestFromHex(args[++i]);
+      if (!options.sha256) {
+        error = "--sha256 needs 64 hexadecimal digits";
+        return std::nullopt;
+      }
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg.rfind("--", 0) == 0) {

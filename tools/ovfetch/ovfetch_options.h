@@ -1,10 +1,13 @@
 // Command line of ovfetch:
-//   ovfetch [--quiet] [--cacert FILE] [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]
+//   ovfetch [--quiet] [--cacert FILE] [--sha256 HEX]
+//           [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "crypto/sha256_digest.h"
 
 namespace ov::fetch {
 
@@ -18,6 +21,7 @@ struct Options {
   std::string pass;
   std::string cacert;  // PEM file of the CAs https servers must chain to (else system trust)
   bool quiet = false;  // no progress line
+  std::optional<crypto::Sha256Digest> sha256;  // the digest the final file must have
 };
 
 // nullopt with the reason in `error` when the arguments do not fit.

@@ -68,6 +68,7 @@ class Scenario:
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEARCH="win32", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n", HOME=self.dir)
         self.nginx = None
+        self.proxy = None
         self.site = None
         self.mounted = None
         self.installer = None
@@ -192,9 +193,17 @@ class Scenario:
         self.installer = subprocess.Popen(["wine", exe], env=self.env, stdin=subprocess.DEVNULL,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def ui(self, *verbs, expect_ok=True):
+    def start_with_arguments(self, *args):
+        """Another copy of Instalador.exe started with a command line; its process."""
+        exe = os.path.join(self.dir, "Instalador.exe")
+        if not os.path.exists(exe):
+            self.make_installer()
+        return subprocess.Popen(["wine", exe, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def ui(self, *verbs, expect_ok=True, window=True):
         driver = os.path.join(self.build, "tools", "uidriver", "uidriver.exe")
-        rc, out = self.run_wine([driver, *WINDOW, *verbs], timeout=300)
+        rc, out = self.run_wine([driver, *(WINDOW if window else []), *verbs], timeout=300)
         print(out.rstrip(), flush=True)
         if expect_ok and rc != 0:
             raise Failure("uidriver: " + " ".join(verbs))
@@ -227,6 +236,9 @@ class Scenario:
 
     def close(self):
         self.stop_nginx()
+        if self.proxy:
+            self.proxy.terminate()
+            self.proxy.wait(10)
         if self.site:
             self.site.stop()
         subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
@@ -364,6 +376,49 @@ def check_complete_install(s, log, pack):
     check(SUCCESS in log, "log ends with the success line")
 
 
+FIRST_RUN_STEPS = [
+    "Aten\u00e7\u00e3o!!!", "Criando pasta de instala\u00e7\u00e3o", "Fazendo download Firebird 3.0",
+    "Instalando Firebird 3.0", "Fazendo download do arquivo RAR.exe", "Fazendo download do sistema",
+    "Fazendo download do Arquivos.rar", "Fazendo download do banco 3.0",
+    "Configurando arquivo de configura\u00e7\u00e3o.", "Registrando DLLs", "Criando atalhos",
+    "Adicionando permiss\u00e3o do Firewall", "Instala\u00e7\u00e3o concluida com sucesso."]
+
+
+def in_order(wanted, entries):
+    """True when every wanted entry is among entries, in the same order."""
+    remaining = iter(entries)
+    return all(any(entry == w for entry in remaining) for w in wanted)
+
+
+def check_log_file(s, runs):
+    """The installation log file: UTF-8 with a byte-order mark, appended by every run, with the
+    start-of-run lines, the window's steps, each download and program, and the outcome."""
+    path = s.installed("instalacao.log")
+    check(os.path.isfile(path), "the log file is in the installation folder")
+    data = open(path, "rb").read()
+    check(data.startswith(b"\xef\xbb\xbf") and data.count(b"\xef\xbb\xbf") == 1,
+          "the log file starts with one UTF-8 byte-order mark")
+    text = data[3:].decode("utf-8")
+    entries = [line[20:] for line in text.split("\r\n") if line]
+    check(all(re.match(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ", line)
+              for line in text.split("\r\n") if line), "every entry carries its local time")
+    check(entries.count("Par\u00e2metros: (nenhum)") == runs and
+          sum(e.startswith("Instalador vers\u00e3o ") for e in entries) == runs and
+          sum(e.startswith("Windows vers\u00e3o 6.1") for e in entries) == runs,
+          "each run starts with the version, Windows 7 and no arguments")
+    check(in_order(FIRST_RUN_STEPS, entries), "the window's steps are there in their order")
+    for name in ["Firebird3.0.exe", "RAR.exe", SUBFOLDER + "executavel.rar", "arquivos.rar",
+                 SUBFOLDER + "Banco30.rar"]:
+        check(any(re.match(r"Download http://127\.0\.0\.1:%d/instalador/%s: [\d.]+ bytes em "
+                           r"[\d.]+,\d s - conclu\u00eddo$" % (s.port, re.escape(name)), e)
+                  for e in entries), "download logged: " + name)
+    check("Executado C:\\Ovilar_Conserto\\instala.bat: c\u00f3digo de sa\u00edda 0" in entries,
+          "instala.bat logged with its exit code")
+    check(entries.count("Resultado: instalado (c\u00f3digo de sa\u00edda 0).") == runs,
+          "each run ends with its outcome")
+    check("pinebrook" not in text, "the server's password is not in the log file")
+
+
 def scenario_fresh_then_rerun(s):
     """A machine without a server: everything is installed; a rerun keeps the customer's data."""
     new_machine(s, filler_kib=1536, rate_limit="512k")
@@ -373,6 +428,7 @@ def scenario_fresh_then_rerun(s):
     s.ui("text", str(ID_STATUS))
     log = finish_with_success(s, "3-first-run")
     check_complete_install(s, log, "3.0")
+    check_log_file(s, runs=1)
     firebird = s.calls(os.path.join(s.install, "Programas"))
     check('/SP- /SILENT /MERGETASKS="CopyFbClientAsGds32Task" /PASSWORD=pinebrook' in firebird,
           "Firebird setup ran silently with the client task and password")
@@ -394,6 +450,8 @@ def scenario_fresh_then_rerun(s):
     backups = [n for n in os.listdir(s.install) if n.startswith(DATABASE) and n.endswith(".bak")]
     check(len(backups) == 1, "one backup copy of the database was made")
     check("Instalando Firebird" not in log, "a 3.0 server found by the rerun is not reinstalled")
+    check(read_text(s.installed("instalacao.log")).count("Resultado: instalado") == 2,
+          "the rerun appended to the log file")
 
 
 def scenario_server_2_5_kept(s):
@@ -551,8 +609,9 @@ def scenario_silent_server_cancelled(s):
     check(took < 1.0, "the window closed %.2f s after the click on Cancelar" % took)
     s.wait_installer_end()
     setup = s.installed("Programas/Firebird3.0.exe")
-    check(os.path.exists(setup + ".part") and not os.path.exists(setup),
-          "the paused download stays a .part file")
+    # Nothing arrived from the silent server: no file under either name, not even an empty part.
+    check(not os.path.exists(setup) and not os.path.exists(setup + ".part"),
+          "nothing was received, so neither the file nor an empty .part is left")
 
 
 def scenario_nothing_listens(s):
@@ -625,12 +684,133 @@ def scenario_two_instances(s):
     s.ui("anybox", "30", "none", "em execu")
     s.shot("second-instance")
     s.ui("anybox", "10", "ok", "em execu")
-    check(second.wait(30) == 2, "the second copy ended with its own exit code")
+    check(second.wait(30) == 3, "the second copy ended with its own exit code")
     check(not os.path.exists(s.install), "the second copy touched nothing")
     s.ui("enabled", str(ID_CANCELAR))  # the first window is still there
     accept_and_install(s)
     log = finish_with_success(s, "first-completes")
     check_complete_install(s, log, "3.0")
+
+
+def wait_unseen(process, timeout):
+    """Waits for a process to end; whether a window or box titled Instalador showed meanwhile."""
+    end, seen = time.time() + timeout, False
+    while process.poll() is None and time.time() < end:
+        seen = seen or window_visible()
+        time.sleep(0.3)
+    if process.poll() is None:
+        raise Failure("Instalador.exe did not end within %d s" % timeout)
+    return seen
+
+
+def scenario_very_silent(s):
+    """/VERYSILENT /ACEITO: the whole installation with no window and no box, exit code 0, the
+    log in the installation folder and in the /LOG file."""
+    new_machine(s)
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO", r"/LOG=C:\implantacao.log")
+    seen = wait_unseen(run, 240)
+    check(run.returncode == 0, "exit code 0 (installed)")
+    check(not seen, "no window and no box were shown")
+    log = read_text(s.installed("instalacao.log"))
+    check_complete_install(s, log, "3.0")
+    check("Par\u00e2metros: /VERYSILENT /ACEITO /LOG=C:\\implantacao.log" in log,
+          "the log names the arguments")
+    check("Resposta autom" not in log, "no question on a machine without a server")
+    check("Resultado: instalado (c\u00f3digo de sa\u00edda 0)." in log, "the log has the outcome")
+    extra = os.path.join(s.prefix, "drive_c", "implantacao.log")
+    check(os.path.isfile(extra) and read_text(extra) == read_text(s.installed("instalacao.log")),
+          "the /LOG file holds the same entries")
+
+
+def scenario_command_line_exits(s):
+    """Runs that end before installing: a bad argument (a box, exit 4), a silent run without
+    /ACEITO (no box, exit 2), a second copy while one runs (exit 3; no box when silent)."""
+    new_machine(s)
+    bad = s.start_with_arguments("/PASTA=C:\\x")
+    s.ui("anybox", "60", "ok", "Instalador.exe /?", window=False)
+    check(bad.wait(30) == 4, "a bad argument ends with exit code 4")
+    declined = s.start_with_arguments("/VERYSILENT")
+    check(not wait_unseen(declined, 60) and declined.returncode == 2,
+          "silent without /ACEITO ends with exit code 2 and shows nothing")
+    check(not os.path.exists(s.install), "neither run touched the computer")
+    s.start_installer()
+    s.ui("sleep", "500")
+    second = s.start_with_arguments("/SILENT", "/ACEITO")
+    check(second.wait(60) == 3, "a second copy ends with exit code 3")
+    out = s.ui("anybox", "2", "none", "", window=False, expect_ok=False)
+    check("no message box" in out, "the silent second copy showed no box")
+    s.ui("click", str(ID_CANCELAR))
+    s.wait_installer_end()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def start_tinyproxy(s):
+    """A real HTTP proxy on loopback that logs every request; its port and log path."""
+    program = shutil.which("tinyproxy") or "/usr/sbin/tinyproxy"
+    if not os.path.exists(program):
+        print("SKIP: tinyproxy is not installed", flush=True)
+        sys.exit(77)
+    port, log = free_port(), os.path.join(s.dir, "tinyproxy.log")
+    config = os.path.join(s.dir, "tinyproxy.conf")
+    with open(config, "w") as f:
+        f.write("Port %d\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                "LogFile \"%s\"\nLogLevel Info\n" % (port, log))
+    s.proxy = subprocess.Popen([program, "-d", "-c", config], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    end = time.time() + 10
+    while time.time() < end:
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", port)) == 0:
+                return port, log
+        time.sleep(0.1)
+    raise Failure("tinyproxy did not listen on %d" % port)
+
+
+def scenario_system_proxy(s):
+    """The prefix's Internet Settings name a real tinyproxy on loopback: every download goes
+    through it (its log shows each request); /PROXY= to a closed port fails with the proxy's
+    message, exit code 1; an exception for the site's address goes direct."""
+    new_machine(s)
+    port, proxy_log = start_tinyproxy(s)
+    settings = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+    for value, kind, data in [("ProxyEnable", "REG_DWORD", "1"),
+                              ("ProxyServer", "REG_SZ", "127.0.0.1:%d" % port),
+                              ("ProxyOverride", "REG_SZ", "<-loopback>")]:
+        s.wine("reg", "add", settings, "/v", value, "/t", kind, "/d", data, "/f")
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO")
+    wait_unseen(run, 240)
+    check(run.returncode == 0, "installed through the proxy (exit code 0)")
+    requests = read_text(proxy_log)
+    for name in ["Firebird3.0.exe", "RAR.exe", SUBFOLDER + "executavel.rar", "arquivos.rar",
+                 SUBFOLDER + "Banco30.rar"]:
+        check("GET http://127.0.0.1:%d/instalador/%s HTTP/1." % (s.port, name) in requests,
+              "the proxy's log shows the request for " + name)
+    log = read_text(s.installed("instalacao.log"))
+    check("Proxy: 127.0.0.1:%d (configurado no Windows)." % port in log,
+          "the log file names the Windows proxy")
+
+    closed = free_port()
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO", "/PROXY=127.0.0.1:%d" % closed)
+    wait_unseen(run, 240)
+    check(run.returncode == 1, "a closed proxy port fails the run (exit code 1)")
+    log = read_text(s.installed("instalacao.log"))
+    check("N\u00e3o foi poss\u00edvel conectar ao proxy 127.0.0.1:%d." % closed in log,
+          "the log file has the proxy's message")
+
+    # An exception for the site's address: the next run goes straight to it.
+    s.wine("reg", "add", settings, "/v", "ProxyOverride", "/t", "REG_SZ", "/d",
+           "<-loopback>;127.0.0.*", "/f")
+    before = read_text(proxy_log).count("GET http://")
+    run = s.start_with_arguments("/VERYSILENT", "/ACEITO")
+    wait_unseen(run, 240)
+    check(run.returncode == 0, "a run with the site among the exceptions completes")
+    check(read_text(proxy_log).count("GET http://") == before,
+          "no request went through the proxy for an exception")
 
 
 def scenario_failing_setup(s):
@@ -708,6 +888,9 @@ SCENARIOS = {
     "http_404": scenario_http_404,
     "full_disk": scenario_full_disk,
     "two_instances": scenario_two_instances,
+    "very_silent": scenario_very_silent,
+    "command_line_exits": scenario_command_line_exits,
+    "system_proxy": scenario_system_proxy,
     "failing_setup": scenario_failing_setup,
     "windows10_firewall": scenario_windows10_firewall,
     "cancelled_during_setup": scenario_cancelled_during_setup,

@@ -90,6 +90,9 @@ TEST_F(HttpsDownload, UntrustedServerGivesNoFile) {
   EXPECT_FALSE(folder_.Exists("setup.rar"));
   EXPECT_LE(folder_.Size("setup.rar.part"), 0);
   EXPECT_EQ(server->AccessLog(), "");  // no request went out
+  EXPECT_EQ(downloader_.LastResult().Failure, TDownloadFailure::TlsFailed);
+  EXPECT_EQ(downloader_.LastResult().ErrorCode, 10091);
+  EXPECT_EQ(downloader_.LastResult().Detail, "untrusted certificate");
 }
 
 // nginx relays what a scripted origin sends; over TLS a body must prove its own end.

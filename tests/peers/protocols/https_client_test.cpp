@@ -1,8 +1,10 @@
 // THTTPSend over TLS against nginx with a CA the test makes: a kept-alive connection carries
 // several requests, and an https URL through an HTTP proxy is a CONNECT tunnel whose TLS checks
-// the target's name, not the proxy's.
+// the target's name, not the proxy's. A server that drips its answer's record byte by byte
+// cannot hold the client past the response head's deadline.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -71,6 +73,31 @@ TEST_F(HttpsClient, ThroughAProxyTunnel) {
   EXPECT_TRUE(http.Sock().HTTPTunnel());
   EXPECT_EQ(http.ResultCode(), 200);
   EXPECT_EQ(http.Document().Data(), "file a.txt");
+}
+
+// The status line comes at once, then the rest of the head as a record dripped byte by byte:
+// every byte comes within the TLS wait, so only the head's own deadline ends the read.
+TEST(HttpsDrippingServer, HeadDeadlineEndsARecordDrippedByteByByte) {
+  OV_REQUIRE_PROGRAM(python3, testing::ProxyProgramName("python3"), "python3");
+  if (python3.rfind("Z:", 0) == 0) python3.erase(0, 2);  // started as a Unix program
+  std::string error;
+  const auto pki = TestPki::Make(&error);
+  ASSERT_NE(pki, nullptr) << error;
+  const auto server = testing::DaemonProcess::Start(
+      {python3, testing::SourceDir() + "/tests/support/tls_drip_server.py",
+       pki->UnixPath("good.pem"), pki->UnixPath("leaf.key"), "{port}"},
+      "", &error);
+  ASSERT_NE(server, nullptr) << error;
+  DefaultCertCA = pki->Read("ca.pem");
+  THTTPSend http;
+  http.Timeout = 60000;
+  http.HeadTimeout = 1500;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(http.HTTPMethod("GET", "https://localhost:" + server->PortText() + "/"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  DefaultCertCA.clear();
+  EXPECT_EQ(http.Sock().LastError(), 10060) << http.Sock().LastErrorDesc();
+  EXPECT_LT(took, std::chrono::seconds(6));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../../unit/ui/recording_view.h"
+#include "installer/download_proxy.h"
 #include "support/nginx_server.h"
 #include "support/requirements.h"
 #include "support/scripted_peer.h"
@@ -137,6 +138,57 @@ TEST_F(ComponentDownloaderTest, FailuresComeBackWithTheirCause) {
   EXPECT_TRUE(std::filesystem::exists(folder / "RAR.exe.part"));
   EXPECT_EQ(view.status.find("KB/s"), std::string::npos)
       << "speed and time cleared: " << view.status;
+}
+
+// With a planned proxy every request goes to the proxy in absolute form; what the proxy itself
+// does wrong is told with its address.
+TEST_F(ComponentDownloaderTest, DownloadsGoThroughThePlannedProxy) {
+  const std::string url = server->Url("/RAR.exe");
+  const std::string small = Pattern(2000);
+  testing::ScriptedPeer proxy;
+  proxy.Expect("GET " + url + " HTTP/1.1\r\n")
+      .ReceiveUntil("\r\n\r\n")
+      .Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + small)
+      .Close();
+  proxy.Start();
+  ComponentDownloader downloader(form);
+  std::vector<std::string> planned;
+  ProxyAddress address{"127.0.0.1", proxy.Port()};
+  downloader.SetProxyPlanner([&](const std::string& asked) {
+    planned.push_back(asked);
+    return std::optional<ProxyAddress>(address);
+  });
+  const DownloadResult through = downloader.Download(url, folder.string() + "/", "RAR.exe");
+  EXPECT_TRUE(through.Completed());
+  EXPECT_TRUE(proxy.WaitDone());
+  EXPECT_TRUE(proxy.Failures().empty()) << proxy.Failures().front();
+  EXPECT_EQ(ReadFile(folder / "RAR.exe"), small);  // the proxy's bytes, not nginx's (none there)
+  EXPECT_EQ(planned, std::vector<std::string>{url});
+
+  testing::ScriptedPeer asks_password;
+  asks_password.ReceiveUntil("\r\n\r\n")
+      .Send(
+          "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+          "realm=\"empresa\"\r\nContent-Length: 0\r\n\r\n")
+      .Close();
+  asks_password.Start();
+  address.Port = asks_password.Port();
+  const DownloadResult refused = downloader.Download(url, folder.string() + "/", "Banco30.rar");
+  EXPECT_EQ(refused.Detail, ProxyAuthenticationText(address));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Banco30.rar"));
+
+  {
+    testing::ScriptedPeer closed;  // a port that was just free: nothing listens there now
+    address.Port = closed.Port();
+  }
+  const DownloadResult unreachable = downloader.Download(url, folder.string() + "/", "Banco30.rar");
+  EXPECT_EQ(unreachable.Detail, ProxyUnreachableText(address));
+
+  downloader.SetProxyPlanner([](const std::string&) { return std::optional<ProxyAddress>(); });
+  EXPECT_TRUE(downloader.Download(server->Url("/Banco30.rar"), folder.string() + "/",
+                                  "Banco30.rar")
+                  .Completed());  // no proxy: straight to nginx again
+  EXPECT_EQ(ReadFile(folder / "Banco30.rar"), body);
 }
 
 // Waits that see no data: the window's messages are handled every few tens of milliseconds

@@ -464,7 +464,9 @@ TEST_F(HttpDriver, StopAndPauseFromMonitor) {
     statuses.clear();
     on_monitor = [this, wanted] {
       // Once some of the body is on disk.
-      if (monitors > 3 && downloader.DownloadStatus() != wanted) downloader.SetDownloadStatus(wanted);
+      if (downloader.Engine().BytesDownloaded() > 0 && downloader.DownloadStatus() != wanted) {
+        downloader.SetDownloadStatus(wanted);
+      }
     };
     Fetch(PeerUrl(peer, "/big"), "big.bin");
     on_monitor = nullptr;

@@ -164,21 +164,26 @@ TEST(SilentAnswers, NeverRemoveOrReplaceAnInstalledServer) {
   };
   for (const SilentCase& c : cases) {
     SCOPED_TRACE(c.tag);
-    // Answers each box by recognising which question it is.
+    // Answers each box as an unattended run does, by the identity it comes with, after checking
+    // that the identity is the box's own (two boxes share a caption).
     class SilentUi : public test::RecordingUi {
      public:
       SilentUi(std::string tag, std::string title)
           : tag_(std::move(tag)), title_(std::move(title)) {}
-      bool AskYesNo(const std::string& caption, const std::string& text,
+      bool AskYesNo(DecisionQuestionId asked, const std::string& caption, const std::string& text,
                     MessageIcon icon) override {
-        test::RecordingUi::AskYesNo(caption, text, icon);
+        test::RecordingUi::AskYesNo(asked, caption, text, icon);
         const std::pair<DecisionQuestion, DecisionQuestionId> known[] = {
             {QuestionOlderServer(tag_, title_), DecisionQuestionId::OlderServer},
             {QuestionOtherSoftware(tag_, title_), DecisionQuestionId::OtherSoftware},
             {QuestionBelow30(tag_, title_), DecisionQuestionId::Below30},
             {QuestionUnknownServer(tag_, title_), DecisionQuestionId::UnknownServer}};
         for (const auto& [question, id] : known)
-          if (question.Caption == caption && question.Text == text) return SilentAnswer(id);
+          if (question.Caption == caption && question.Text == text) {
+            EXPECT_EQ(question.Id, id);
+            EXPECT_EQ(asked, id);
+            return SilentAnswer(asked);
+          }
         ADD_FAILURE() << "a question without an unattended answer: " << caption;
         return false;
       }

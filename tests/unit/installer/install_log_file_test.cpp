@@ -1,38 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-
 #include "installer/batch_script.h"
 #include "installer/install_log_file.h"
+#include "support/memory_log_files.h"
 
 namespace ov {
 namespace {
 
-// Files in memory, with the append contract of the real one: the header goes in front only when
-// the file is empty, and a file whose folder is missing cannot be written (error 3).
-class MemoryAppender : public FileAppender {
- public:
-  int Append(const std::string& path, std::string_view bytes,
-             std::string_view header_when_empty) override {
-    ++Calls;
-    const std::string folder = path.substr(0, path.rfind('\\') + 1);
-    if (!Folders.count(folder)) return 3;
-    std::string& file = Files[path];
-    if (file.empty()) file += header_when_empty;
-    file += bytes;
-    return 0;
-  }
-  std::set<std::string> Folders;
-  std::map<std::string, std::string> Files;
-  int Calls = 0;
-};
-
-class FixedClock : public LocalClock {
- public:
-  LocalTime Now() const override { return Time; }
-  LocalTime Time{2026, 3, 7, 9, 5, 1};
-};
+using test::FixedClock;
+using test::MemoryAppender;
 
 const std::string kInstallPath = "C:\\Ovilar_Conserto\\";
 const std::string kLogPath = kInstallPath + "instalacao.log";

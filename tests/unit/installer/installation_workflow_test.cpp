@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "installer/batch_script.h"
 #include "installer/installation_workflow.h"
 #include "support/fake_downloader.h"
 #include "support/fake_platform.h"
+#include "support/memory_log_files.h"
 #include "unit/installer/recording_ui.h"
 
 namespace ov {
@@ -148,6 +150,29 @@ TEST_F(InstallationTest, NoServerInstallsServerAndTheThreeZeroPack) {
   EXPECT_EQ(platform.FirewallRules.Ports[0].Number, 3050);
   EXPECT_EQ(platform.FirewallRules.Ports[0].Scope, FirewallScope::LocalSubnet);
   EXPECT_TRUE(platform.Shell.Hidden.empty());
+}
+
+// Beyond the window's lines, the log file gets every download with its size, every program with
+// its exit code and the outcome; the server's setup password never reaches it.
+TEST_F(InstallationTest, TheLogFileGetsDownloadsProgramsAndOutcome) {
+  test::MemoryAppender files;
+  test::FixedClock clock;
+  files.Folders.insert(kIp);
+  InstallLogFile log(files, clock, kIp, "");
+  workflow.SetLogFile(&log);
+  instala_exit = 5;  // a warning, the run still completes
+  EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
+  const std::string& text = files.Files[kIp + "instalacao.log"];
+  for (const std::string& line :
+       {"Download " + kBase + "RAR.exe: 15 bytes em ",  // "body of RAR.exe"
+        "Download " + kBase + "Ovilar.Conserto/executavel.rar: 38 bytes em ",
+        "Executado " + kIp + "instalandoversao.bat: c\u00f3digo de sa\u00edda 0\r\n",
+        "Executado " + kIp + "desc.bat: c\u00f3digo de sa\u00edda 0\r\n",
+        "Executado " + kIp + "instala.bat: c\u00f3digo de sa\u00edda 5\r\n",
+        std::string("Resultado: instalado (c\u00f3digo de sa\u00edda 0).\r\n")})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_NE(text.find(" - conclu\u00eddo\r\n"), std::string::npos);
+  EXPECT_EQ(text.find(kFirebirdAdminPassword), std::string::npos);
 }
 
 TEST_F(InstallationTest, OldServerOneFiveAnsweredYesYesUninstallsFirst) {
@@ -498,6 +523,18 @@ TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
        "o arquivo " + kIp + "RAR.exe est\u00e1 em uso por outro programa. Feche esse programa."},
       {DownloadResult::Failure(DownloadCause::AccessDenied), WriteProblem::None,
        "sem permiss\u00e3o para gravar na pasta " + kIp + "."},
+      {DownloadResult::Failure(DownloadCause::CertificateUntrusted), WriteProblem::None,
+       "o certificado de seguran\u00e7a do servidor srv.test n\u00e3o \u00e9 "
+       "confi\u00e1vel. O download foi recusado para proteger este computador."},
+      {DownloadResult::Failure(DownloadCause::CertificateOutOfDate), WriteProblem::None,
+       "o certificado de seguran\u00e7a do servidor srv.test est\u00e1 vencido ou ainda "
+       "n\u00e3o \u00e9 v\u00e1lido. Confira a data e a hora deste computador."},
+      {DownloadResult::Failure(DownloadCause::CertificateNameMismatch), WriteProblem::None,
+       "o certificado de seguran\u00e7a apresentado n\u00e3o pertence ao servidor srv.test. "
+       "O download foi recusado para proteger este computador."},
+      {DownloadResult::Failure(DownloadCause::SecureConnectionFailed), WriteProblem::None,
+       "n\u00e3o foi poss\u00edvel estabelecer uma conex\u00e3o segura (HTTPS) com o "
+       "servidor srv.test."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);

@@ -13,6 +13,7 @@ namespace ov::test {
 class RecordingUi : public InstallerUi {
  public:
   struct Question {
+    DecisionQuestionId Id;
     std::string Caption, Text;
     MessageIcon Icon;
   };
@@ -29,8 +30,9 @@ class RecordingUi : public InstallerUi {
     Information.push_back(text);
     Events.push_back("info:" + text);
   }
-  bool AskYesNo(const std::string& caption, const std::string& text, MessageIcon icon) override {
-    Questions.push_back({caption, text, icon});
+  bool AskYesNo(DecisionQuestionId id, const std::string& caption, const std::string& text,
+                MessageIcon icon) override {
+    Questions.push_back({id, caption, text, icon});
     Events.push_back("ask:" + caption);
     if (Answers.empty()) return false;
     const bool yes = Answers.front();

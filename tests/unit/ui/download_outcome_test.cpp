@@ -3,16 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "installer/download_failure_text.h"
+#include "installer/download_proxy.h"
+
 namespace ov {
 namespace {
 
-StartFacts Failure(TDownloadFailure failure, std::int32_t error_code, bool connected) {
+StartFacts Failure(TDownloadFailure failure, std::int32_t error_code, bool connected,
+                   std::string detail = "") {
   StartFacts facts;
   facts.Last.Outcome = TDownloadOutcome::Failed;
   facts.Last.Failure = failure;
   facts.Last.ErrorCode = error_code;
+  facts.Last.Detail = std::move(detail);
   facts.Connected = connected;
   return facts;
+}
+
+// A refused server's reason, as the TLS plug-in words it.
+StartFacts Tls(std::string reason) {
+  return Failure(TDownloadFailure::TlsFailed, 10091, true, std::move(reason));
 }
 
 TEST(ResultFromStart, EachFailureGetsItsCause) {
@@ -53,6 +66,17 @@ TEST(ResultFromStart, EachFailureGetsItsCause) {
       {"disk full", Failure(TDownloadFailure::DiskFull, 0, true), S::Failed,
        DownloadCause::DiskFull, 0},
       {"file held by another program", in_use, S::Failed, DownloadCause::FileInUse, 0},
+      {"untrusted", Tls("untrusted certificate"), S::Failed, DownloadCause::CertificateUntrusted,
+       0},
+      {"expired", Tls("certificate expired"), S::Failed, DownloadCause::CertificateOutOfDate, 0},
+      {"not yet valid", Tls("certificate not yet valid"), S::Failed,
+       DownloadCause::CertificateOutOfDate, 0},
+      {"name mismatch", Tls("certificate name mismatch"), S::Failed,
+       DownloadCause::CertificateNameMismatch, 0},
+      {"handshake", Tls("TLS handshake failed: unsupported protocol"), S::Failed,
+       DownloadCause::SecureConnectionFailed, 0},
+      {"record", Tls("TLS receive failed: bad record mac"), S::Failed,
+       DownloadCause::SecureConnectionFailed, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -78,6 +102,43 @@ TEST(ResultFromStart, ServerReplyAndComponentMessages) {
   const DownloadResult message = ResultFromStart(raised, 15, 90);
   EXPECT_EQ(message.Cause, DownloadCause::Other);
   EXPECT_EQ(message.Detail, raised.Raised);
+}
+
+// Through a proxy, what the proxy itself did is told with its address; the server's own
+// failures, and a cut after the proxy answered, stay as they are.
+TEST(BlameProxy, TheProxysOwnFailuresNameIt) {
+  const ProxyAddress proxy{"proxy.empresa.local", 3128};
+  const auto result = [](DownloadCause cause, int http) {
+    DownloadResult r = DownloadResult::Failure(cause);
+    r.HttpCode = http;
+    return r;
+  };
+  struct Case {
+    const char* Name;
+    DownloadResult In;
+    bool Connected;
+    std::string Detail;  // empty: the result is left alone
+  };
+  const Case cases[] = {
+      {"proxy refuses", result(DownloadCause::ConnectionRefused, 0), false,
+       ProxyUnreachableText(proxy)},
+      {"proxy name unknown", result(DownloadCause::NameNotFound, 0), false,
+       ProxyUnreachableText(proxy)},
+      {"proxy silent", result(DownloadCause::TimedOut, 0), false, ProxyUnreachableText(proxy)},
+      {"proxy wants a password", result(DownloadCause::ServerError, 407), true,
+       ProxyAuthenticationText(proxy)},
+      {"file missing on the server", result(DownloadCause::ServerError, 404), true, ""},
+      {"server stalls behind the proxy", result(DownloadCause::TimedOut, 0), true, ""},
+      {"cut", result(DownloadCause::ConnectionCut, 0), true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const DownloadResult out = BlameProxy(c.In, proxy, c.Connected);
+    EXPECT_EQ(out.Detail, c.Detail);
+    EXPECT_EQ(out.Cause, c.Detail.empty() ? c.In.Cause : DownloadCause::Other);
+    EXPECT_FALSE(RetryCanHelp(out.Cause) && !c.Detail.empty());
+  }
+  EXPECT_NE(ProxyAuthenticationText(proxy).find("proxy.empresa.local:3128"), std::string::npos);
 }
 
 }  // namespace

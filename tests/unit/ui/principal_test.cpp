@@ -172,7 +172,8 @@ TEST(Principal, BoxesCarryTheApplicationTitle) {
   TFPrincipal form(view, Settings());
   view.answer_yes = false;
   form.ShowError("falhou");
-  EXPECT_FALSE(form.AskYesNo("ATEN\xC3\x87\xC3\x83O", "continuar?", MessageIcon::Exclamation));
+  EXPECT_FALSE(form.AskYesNo(DecisionQuestionId::OtherSoftware, "ATEN\xC3\x87\xC3\x83O",
+                             "continuar?", MessageIcon::Exclamation));
   ASSERT_EQ(view.boxes.size(), 2u);
   EXPECT_EQ(view.boxes[0].kind, "error");
   EXPECT_EQ(view.boxes[0].caption, "Instalador");

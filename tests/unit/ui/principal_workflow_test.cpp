@@ -7,6 +7,7 @@
 #include "recording_view.h"
 #include "support/fake_downloader.h"
 #include "support/fake_platform.h"
+#include "support/memory_log_files.h"
 #include "ui/principal.h"
 
 namespace ov {
@@ -103,6 +104,85 @@ TEST(PrincipalWorkflow, InstalarIsDisabledDuringARunAndBackAfterAFailure) {
   EXPECT_EQ(w.view.ends, 0);
   EXPECT_EQ(w.view.status, "Reconectando (3/3)\u2026");  // the automatic attempts were shown
   EXPECT_EQ(w.view.waited_ms, 1000 + 2000 + 3000);       // the growing pauses between them
+}
+
+// The log file holds what the window's log showed, each download attempt and the outcome, and
+// the failure box says where it is.
+TEST(PrincipalWorkflow, TheLogFileKeepsTheWindowsLinesDownloadsAndOutcome) {
+  WindowWithWorkflow w;
+  test::MemoryAppender files;
+  test::FixedClock clock;
+  files.Folders.insert("C:\\Ovilar_Conserto\\");
+  InstallLogFile log(files, clock, w.form->Context().InstallPath, "");
+  w.form->SetLogFile(&log);
+  w.workflow->SetLogFile(&log);
+  w.form->RGAceiteClick(1);
+  w.form->BtnInstalarClick();  // nothing is served: the first download fails
+
+  const std::string& text = files.Files["C:\\Ovilar_Conserto\\instalacao.log"];
+  ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  std::vector<std::string> lines;
+  for (std::size_t at = 3, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at + 20, end - at - 20));  // past "2026-03-07 09:05:01 "
+  const std::vector<std::string> window = w.Log();
+  ASSERT_EQ(lines.size(), window.size() + 4 + 1);  // four attempts and the outcome
+  EXPECT_EQ(lines.front(), window.front());
+  EXPECT_EQ(lines[lines.size() - 2], window.back());  // the failure, then the outcome
+  EXPECT_EQ(lines.back(), "Resultado: falhou (c\u00f3digo de sa\u00edda 1).");
+  const auto attempts = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Download http://srv.test/instalador/Firebird3.0.exe: ", 0) == 0;
+  });
+  EXPECT_EQ(attempts, 1 + InstallationWorkflow::kDownloadRetries);
+  ASSERT_FALSE(w.view.boxes.empty());
+  EXPECT_EQ(w.view.boxes.back().kind, "error");
+  const std::string where =
+      "O registro da instala\u00e7\u00e3o est\u00e1 em C:\\Ovilar_Conserto\\instalacao.log.";
+  EXPECT_EQ(w.view.boxes.back().text.substr(w.view.boxes.back().text.size() - where.size()), where);
+}
+
+// Nobody watches a silent run: no box at all; each question takes the answer that leaves the
+// server as it is, logged beside the question.
+TEST(PrincipalWorkflow, AnUnattendedRunShowsNoBoxAndLogsEachQuestionsAnswer) {
+  struct Case {
+    const char* uninstall;
+    const char* answer;
+    bool goes_on;  // the run goes on to its downloads, keeping the server
+  };
+  const Case cases[] = {
+      {"C:\\Firebird\\Firebird_1_5\\unins000.exe", "N\u00e3o", false},  // remove it? no
+      {"C:\\Firebird\\Firebird_2_5\\unins000.exe", "N\u00e3o", true},   // replace it? no
+      {"C:\\Outro\\unins000.exe", "Sim", true},  // install beside an unknown one? yes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uninstall);
+    WindowWithWorkflow w;
+    w.platform.Services.Names = std::vector<std::string>{"FirebirdServerDefaultInstance"};
+    w.platform.Registry.AddUninstallEntry("FB", "Firebird Server", c.uninstall);
+    w.form->SetUnattended(true);
+    w.form->RGAceiteClick(1);
+    w.form->BtnInstalarClick();  // nothing is served: a run that goes on fails at its download
+    EXPECT_TRUE(w.view.boxes.empty());
+    const std::vector<std::string>& log = w.Log();
+    const auto asked = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("Pergunta \"", 0) == 0;
+    });
+    ASSERT_NE(asked, log.end());
+    ASSERT_NE(asked + 1, log.end());
+    EXPECT_EQ(*(asked + 1), std::string("Resposta autom\u00e1tica (instala\u00e7\u00e3o "
+                                        "silenciosa): ") +
+                                c.answer);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("Pergunta", 0) == 0; }),
+              1);
+    EXPECT_EQ(w.downloader.Requests.empty(), !c.goes_on);
+    if (c.goes_on) {
+      EXPECT_EQ(w.downloader.Requests[0].Url, "http://srv.test/instalador/RAR.exe");
+    }
+    EXPECT_EQ(w.view.ends, 0);
+    w.form->ShowInformation("Instala\u00e7\u00e3o conclu\u00edda.");  // an information box
+    EXPECT_TRUE(w.view.boxes.empty());
+    EXPECT_EQ(w.Log().back(), "Instala\u00e7\u00e3o conclu\u00edda.");
+  }
 }
 
 }  // namespace
