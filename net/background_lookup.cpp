@@ -1,5 +1,6 @@
 #include "net/background_lookup.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,12 +18,9 @@ struct BackgroundLookup::Slot {
 
 namespace {
 
-// Runs the lookup and hands its outcome to the slot; then gives back the binding's use taken
-// for it.
-void RunLookup(const BackgroundLookup::Query& query, BackgroundLookup::Slot& slot, bool retained) {
-  TVarSin sin{};
-  const int result = ResolveSin(sin, query.host, query.port, query.family, query.protocol,
-                                query.socket_type, query.prefer_ip4);
+std::atomic<int> g_running{0};
+
+void Publish(BackgroundLookup::Slot& slot, const TVarSin& sin, int result) {
   {
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.sin = sin;
@@ -30,19 +28,43 @@ void RunLookup(const BackgroundLookup::Query& query, BackgroundLookup::Slot& slo
     slot.done = true;
   }
   slot.ended.notify_all();
-  if (retained) ReleaseSocketLibrary();
+}
+
+int Lookup(const BackgroundLookup::Query& query, TVarSin& sin) {
+  return ResolveSin(sin, query.host, query.port, query.family, query.protocol, query.socket_type,
+                    query.prefer_ip4);
+}
+
+// The worker's whole life. The binding's use is given back before the result is published:
+// a caller that sees the result may join at once, and a worker whose caller is long gone never
+// touches the binding after its last release (which may unload the library).
+void RunRetained(const BackgroundLookup::Query& query, BackgroundLookup::Slot& slot) {
+  TVarSin sin{};
+  const int result = Lookup(query, sin);
+  ReleaseSocketLibrary();
+  --g_running;
+  Publish(slot, sin, result);
+}
+
+void RunHere(const BackgroundLookup::Query& query, BackgroundLookup::Slot& slot) {
+  TVarSin sin{};
+  const int result = Lookup(query, sin);
+  Publish(slot, sin, result);
 }
 
 }  // namespace
 
 BackgroundLookup::BackgroundLookup(const Query& query) : slot_(std::make_shared<Slot>()) {
-  // Taken here, before the worker exists, so that no release in between can unload the library.
-  const bool retained = RetainSocketLibrary();
+  // Taken before the worker exists, so that no release in between can unload the library.
+  if (!RetainSocketLibrary()) {
+    RunHere(query, *slot_);
+    return;
+  }
+  ++g_running;
   try {
-    worker_ = std::thread(
-        [query, slot = slot_, retained] { RunLookup(query, *slot, retained); });
+    worker_ = std::thread([query, slot = slot_] { RunRetained(query, *slot); });
   } catch (const std::system_error&) {
-    RunLookup(query, *slot_, retained);
+    RunRetained(query, *slot_);
   }
 }
 
@@ -53,6 +75,7 @@ BackgroundLookup::~BackgroundLookup() {
     std::lock_guard<std::mutex> guard(slot_->lock);
     done = slot_->done;
   }
+  // A worker that has published has nothing left to do but end.
   if (done) {
     worker_.join();
   } else {
@@ -71,5 +94,7 @@ int BackgroundLookup::Result(TVarSin& sin) const {
   sin = slot_->sin;
   return slot_->result;
 }
+
+int BackgroundLookup::Running() { return g_running; }
 
 }  // namespace ov

@@ -216,16 +216,23 @@ void TBlockSocket::PrepareSin(TVarSin& sin, std::string_view ip, std::string_vie
 std::int32_t TBlockSocket::ResolveWhileWaiting(TVarSin& sin, std::string_view ip,
                                                std::string_view port, int family) {
   constexpr std::int32_t kStopCheckMs = 100;  // how often StopFlag is looked at without heartbeat
+  const int protocol = GetSocketProtocol();
+  const int socket_type = GetSocketType();
+  // An address given as digits asks no name server: no thread for it.
+  if (IsIP4Text(ip) || IsIP6Text(ip)) {
+    return ResolveSin(sin, ip, port, family, protocol, socket_type, PreferIP4);
+  }
   sin = TVarSin{};
-  BackgroundLookup lookup({std::string(ip), std::string(port), family, GetSocketProtocol(),
-                           GetSocketType(), PreferIP4});
+  BackgroundLookup lookup(
+      {std::string(ip), std::string(port), family, protocol, socket_type, PreferIP4});
   const std::int32_t slice = HeartbeatRate > 0 ? HeartbeatRate : kStopCheckMs;
   const std::uint32_t start = MillisecondTick();
   for (;;) {
     std::int32_t wait = slice;
     if (LookupTimeout > 0) {
       const auto waited = static_cast<std::int32_t>(MillisecondTick() - start);
-      if (waited >= LookupTimeout) return ws::kWsaETimedOut;
+      // The name server did not answer in time: the name stays unknown.
+      if (waited >= LookupTimeout) return ws::kWsaTryAgain;
       wait = std::min(wait, LookupTimeout - waited);
     }
     if (lookup.WaitFor(wait)) return lookup.Result(sin);

@@ -59,11 +59,12 @@ class TBlockSocket {
   // Longest wait for the name lookup of Connect, Bind and SetRemoteSin, in ms; 0 = as long as
   // the platform's resolver takes. The lookup runs on a worker thread while this socket's thread
   // waits in HeartbeatRate slices (100 ms without a heartbeat), firing the heartbeat between
-  // them; StopFlag ends the wait with 10053, this limit with 10060. The default lets every
-  // resolver's own retries run out (Windows' DNS client gives up after about 10 s, the C
-  // library's after 5 s per try and server) and still ends a lookup that hangs.
+  // them; StopFlag ends the wait with 10053, this limit with 11002 (no answer from the name
+  // server). An address given as digits is resolved at once on the socket's thread. The
+  // default lets every resolver's own retries run out (Windows' DNS client gives up after about
+  // 10 s, the C library's after 5 s per try and server) and still ends a lookup that hangs.
   std::int32_t LookupTimeout = 30000;
-  void* Owner = nullptr;               // for the owner's use; never touched by the socket
+  void* Owner = nullptr;  // for the owner's use; never touched by the socket
   // Aborts a running transfer at its next check point; may be set from any thread.
   std::atomic<bool> StopFlag{false};
 
@@ -231,7 +232,7 @@ class TBlockSocket {
   void FireHeartbeat();
   void PrepareSin(TVarSin& sin, std::string_view ip, std::string_view port);
   // ResolveSin on a worker thread, waited for as LookupTimeout describes; its result, or 10053
-  // on StopFlag, or 10060 past LookupTimeout (the record then stays empty).
+  // on StopFlag, or 11002 past LookupTimeout (the record then stays empty).
   std::int32_t ResolveWhileWaiting(TVarSin& sin, std::string_view ip, std::string_view port,
                                    int family);
   void OpenSocketHandle(const TVarSin& sin);

@@ -1,8 +1,11 @@
 #include "support/slow_lookup.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
 
+#include "net/background_lookup.h"
 #include "net/socket_binding.h"
 
 namespace ov::testing {
@@ -28,6 +31,7 @@ int OV_WSAAPI SlowGetAddrInfo(const char* host, const char* service, const TAddr
 }  // namespace
 
 SlowLookup::SlowLookup(std::chrono::milliseconds delay) {
+  if (!SocketLibraryBound()) ADD_FAILURE() << "no bound socket library to slow down";
   g_delay_ms = static_cast<int>(delay.count());
   g_started = 0;
   g_ended = 0;
@@ -40,9 +44,12 @@ SlowLookup::SlowLookup(std::chrono::milliseconds delay) {
 SlowLookup::~SlowLookup() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_delay_ms) +
                      std::chrono::seconds(10);
-  while (g_ended < g_started && std::chrono::steady_clock::now() < limit) {
+  // Every lookup worker, not only the slowed call: a worker reads the binding's entries (to free
+  // its answer) after the call returned, and the entries must not change beneath it.
+  while (BackgroundLookup::Running() > 0 && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  EXPECT_EQ(BackgroundLookup::Running(), 0) << "a lookup outlived its test";
   ReplaceEntriesForTesting(g_saved);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,10 +76,9 @@ struct GiveUpCase {
 TEST_F(NameLookupWaitTest, StopOrLookupLimitEndsTheWaitAndTheLookupEndsOnItsOwn) {
   const GiveUpCase cases[] = {
       {"StopFlag from the heartbeat", true, 100, 0, ws::kWsaEConnAborted, 100, 300},
-      {"StopFlag from another thread, no heartbeat", false, 100, 0, ws::kWsaEConnAborted, 100,
-       300},
+      {"StopFlag from another thread, no heartbeat", false, 100, 0, ws::kWsaEConnAborted, 100, 300},
       // The limit is counted on the socket's millisecond tick, which may be a tick coarser.
-      {"lookup limit", true, -1, 300, ws::kWsaETimedOut, 280, 500},
+      {"lookup limit", true, -1, 300, ws::kWsaTryAgain, 280, 500},
   };
   for (const GiveUpCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +120,25 @@ TEST_F(NameLookupWaitTest, StopOrLookupLimitEndsTheWaitAndTheLookupEndsOnItsOwn)
   EXPECT_EQ(after.LastError(), 0) << after.LastErrorDesc();
 }
 
+// A program may end while a lookup it gave up on still runs: the exit neither waits for the
+// lookup nor trips over it (the sanitizers' exit checks run in the ending process too).
+TEST_F(NameLookupWaitTest, ProcessEndsWhileALookupStillRuns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing::Stopwatch watch;
+  EXPECT_EXIT(
+      {
+        testing::SlowLookup slow(60s);
+        testing::TestTcpSocket socket;
+        socket.LookupTimeout = 200;
+        socket.Connect("localhost", port_);
+        const bool left_running =
+            socket.LastError() == ws::kWsaTryAgain && slow.Started() == 1 && slow.Ended() == 0;
+        std::exit(left_running ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_LT(watch.Ms(), 20000) << "the exit waited for the lookup";
+}
+
 struct SameResultCase {
   const char* host;
   const char* port;
@@ -138,8 +157,8 @@ TEST_F(NameLookupWaitTest, ResultsAreThoseOfTheDirectLookup) {
   for (const SameResultCase& c : cases) {
     SCOPED_TRACE(std::string(c.host) + " " + c.port);
     TVarSin direct;
-    const int direct_result = ResolveSin(direct, c.host, c.port, c.address_family,
-                                         ws::kIpProtoTcp, ws::kSockStream, true);
+    const int direct_result = ResolveSin(direct, c.host, c.port, c.address_family, ws::kIpProtoTcp,
+                                         ws::kSockStream, true);
     testing::TestTcpSocket socket;
     socket.SetFamily(c.family);
     socket.SetRemoteSin(c.host, c.port);
