@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "net/background_lookup.h"
 #include "net/block_socket_throttle.h"
 #include "net/codec.h"
 #include "net/ip_text.h"
@@ -208,9 +209,36 @@ void TBlockSocket::PrepareSin(TVarSin& sin, std::string_view ip, std::string_vie
       family = ip6_used_ ? SF_IP6 : SF_IP4;
     }
   }
-  SetLastError(ResolveSin(sin, ip, port, FamilyToAddressFamily(family), GetSocketProtocol(),
-                          GetSocketType(), PreferIP4));
+  SetLastError(ResolveWhileWaiting(sin, ip, port, FamilyToAddressFamily(family)));
   FireStatus(HR_ResolvingEnd, SinToIP(sin) + ":" + std::to_string(SinToPort(sin)));
+}
+
+std::int32_t TBlockSocket::ResolveWhileWaiting(TVarSin& sin, std::string_view ip,
+                                               std::string_view port, int family) {
+  constexpr std::int32_t kStopCheckMs = 100;  // how often StopFlag is looked at without heartbeat
+  const int protocol = GetSocketProtocol();
+  const int socket_type = GetSocketType();
+  // An address given as digits asks no name server: no thread for it.
+  if (IsIP4Text(ip) || IsIP6Text(ip)) {
+    return ResolveSin(sin, ip, port, family, protocol, socket_type, PreferIP4);
+  }
+  sin = TVarSin{};
+  BackgroundLookup lookup(
+      {std::string(ip), std::string(port), family, protocol, socket_type, PreferIP4});
+  const std::int32_t slice = HeartbeatRate > 0 ? HeartbeatRate : kStopCheckMs;
+  const std::uint32_t start = MillisecondTick();
+  for (;;) {
+    std::int32_t wait = slice;
+    if (LookupTimeout > 0) {
+      const auto waited = static_cast<std::int32_t>(MillisecondTick() - start);
+      // The name server did not answer in time: the name stays unknown.
+      if (waited >= LookupTimeout) return ws::kWsaTryAgain;
+      wait = std::min(wait, LookupTimeout - waited);
+    }
+    if (lookup.WaitFor(wait)) return lookup.Result(sin);
+    FireHeartbeat();
+    if (StopFlag.exchange(false)) return ws::kWsaEConnAborted;
+  }
 }
 
 void TBlockSocket::GetSinLocal() { SockLocalName(socket_, local_sin_); }

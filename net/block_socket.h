@@ -56,7 +56,15 @@ class TBlockSocket {
   std::int32_t NonblockSendTimeout = 15000;
   std::int32_t HeartbeatRate = 0;      // ms; 0 = no heartbeat
   std::int32_t ConnectionTimeout = 0;  // ms; 0 = the platform's own connect attempt
-  void* Owner = nullptr;               // for the owner's use; never touched by the socket
+  // Longest wait for the name lookup of Connect, Bind and SetRemoteSin, in ms; 0 = as long as
+  // the platform's resolver takes. The lookup runs on a worker thread while this socket's thread
+  // waits in HeartbeatRate slices (100 ms without a heartbeat), firing the heartbeat between
+  // them; StopFlag ends the wait with 10053, this limit with 11002 (no answer from the name
+  // server). An address given as digits is resolved at once on the socket's thread. The
+  // default lets every resolver's own retries run out (Windows' DNS client gives up after about
+  // 10 s, the C library's after 5 s per try and server) and still ends a lookup that hangs.
+  std::int32_t LookupTimeout = 30000;
+  void* Owner = nullptr;  // for the owner's use; never touched by the socket
   // Aborts a running transfer at its next check point; may be set from any thread.
   std::atomic<bool> StopFlag{false};
 
@@ -223,6 +231,10 @@ class TBlockSocket {
   void FireCreateSocket();
   void FireHeartbeat();
   void PrepareSin(TVarSin& sin, std::string_view ip, std::string_view port);
+  // ResolveSin on a worker thread, waited for as LookupTimeout describes; its result, or 10053
+  // on StopFlag, or 11002 past LookupTimeout (the record then stays empty).
+  std::int32_t ResolveWhileWaiting(TVarSin& sin, std::string_view ip, std::string_view port,
+                                   int family);
   void OpenSocketHandle(const TVarSin& sin);
   void QueueOption(const TSocketOption& option);
   void ApplyOption(const TSocketOption& option);

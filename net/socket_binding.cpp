@@ -108,8 +108,10 @@ const SocketEntries& UnboundEntries() {
 }
 
 BindingState& Binding() {
-  static BindingState state;
-  return state;
+  // Never destroyed: a lookup worker still running when the process ends gives back its use
+  // of the library through this state after the program's own objects are gone.
+  static BindingState* const state = new BindingState;
+  return *state;
 }
 
 bool SocketLibraryBound() {
@@ -254,6 +256,14 @@ bool ReleaseSocketLibrary() {
   return true;
 }
 
+bool RetainSocketLibrary() {
+  BindingState& state = Binding();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.use_count <= 0 || !state.library) return false;
+  ++state.use_count;
+  return true;
+}
+
 int StartupSocketInterface() {
   BindingState& state = Binding();
   const SocketEntries& e = state.entries;
@@ -386,6 +396,15 @@ void SetHiddenEntriesForTesting(std::vector<std::string> names) {
   BindingState& state = Binding();
   std::lock_guard<std::mutex> guard(state.lock);
   state.hidden_names = std::move(names);
+}
+
+SocketEntries ReplaceEntriesForTesting(const SocketEntries& entries) {
+  BindingState& state = Binding();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.library) return UnboundEntries();
+  const SocketEntries replaced = state.entries;
+  state.entries = entries;
+  return replaced;
 }
 
 }  // namespace ov

@@ -379,6 +379,10 @@ bool LoadSocketLibrary(std::string_view library_name);
 // Counted release; the libraries are unloaded when the count reaches 0. Always true.
 // The operations below fail cleanly (kWsaNotInitialised or an error result) while unbound.
 bool ReleaseSocketLibrary();
+// Takes one more use of the binding while it is bound (false, and nothing taken, otherwise),
+// given back by ReleaseSocketLibrary. A thread that calls into the library on its own holds one,
+// so the library is never unloaded beneath it.
+bool RetainSocketLibrary();
 
 // Start-up of the bound interface: WSAStartup(2.2) into WsaData(). Sockets can be created only
 // after a successful start-up, in both builds. Returns and keeps its result
@@ -435,5 +439,9 @@ void SinFromAddrInfo(TVarSin& sin, const TAddrInfo& entry);
 
 // Test support: names listed here are treated as not exported by the next first load.
 void SetHiddenEntriesForTesting(std::vector<std::string> names);
+// Test support: while bound, puts `entries` in place of the bound table and returns the table it
+// replaced (a test keeps the library's own entry and wraps it, to slow a lookup down). Returns
+// the unbound entries and changes nothing while unbound.
+SocketEntries ReplaceEntriesForTesting(const SocketEntries& entries);
 
 }  // namespace ov

@@ -13,9 +13,11 @@
 
 #include "../../unit/ui/recording_view.h"
 #include "installer/download_proxy.h"
+#include "support/bound_sockets.h"
 #include "support/nginx_server.h"
 #include "support/requirements.h"
 #include "support/scripted_peer.h"
+#include "support/slow_lookup.h"
 
 namespace ov {
 namespace {
@@ -191,8 +193,9 @@ TEST_F(ComponentDownloaderTest, DownloadsGoThroughThePlannedProxy) {
   EXPECT_EQ(ReadFile(folder / "Banco30.rar"), body);
 }
 
-// Waits that see no data: the window's messages are handled every few tens of milliseconds
-// throughout, and a pause ("Cancelar") after 1.5 s ends the wait at once.
+// Waits that see no data (a slow name lookup, a connect nobody answers, a silent server): the
+// window's messages are handled every few tens of milliseconds throughout, and a pause
+// ("Cancelar") after 1.5 s ends the wait at once.
 class SilentWaitTest : public ComponentDownloaderTest {
  protected:
   void PauseDuringTheWait(const std::string& url) {
@@ -218,8 +221,8 @@ class SilentWaitTest : public ComponentDownloaderTest {
     const auto ended = Clock::now();
     EXPECT_EQ(result.State, DownloadResult::Status::Paused);
     ASSERT_NE(paused_at, Clock::time_point{});
-    EXPECT_LT(longest.count(), 250) << "the window went unanswered for " << longest.count()
-                                    << " ms";
+    EXPECT_LT(longest.count(), 250)
+        << "the window went unanswered for " << longest.count() << " ms";
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - paused_at).count(),
               1000);
   }
@@ -236,6 +239,15 @@ TEST_F(SilentWaitTest, ConnectThatNobodyAnswers) {
   testing::UnansweredListener unanswered;
   if (!unanswered.Full()) GTEST_SKIP() << "this system answers every connection attempt";
   PauseDuringTheWait("http://127.0.0.1:" + unanswered.PortText() + "/RAR.exe");
+}
+
+TEST_F(SilentWaitTest, NameLookupThatTakesItsTime) {
+  testing::BoundSockets bound;
+  testing::SlowLookup slow(std::chrono::seconds(4));
+  testing::ScriptedPeer never_reached;
+  PauseDuringTheWait("http://localhost:" + never_reached.PortText() + "/RAR.exe");
+  EXPECT_EQ(slow.Started(), 1);
+  EXPECT_EQ(slow.Ended(), 0) << "the lookup ended before the pause";
 }
 
 }  // namespace
