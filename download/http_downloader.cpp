@@ -59,6 +59,12 @@ void THTTPDownloader::ApplyProxySettings() {
   fHTTPSend->ProxyPass = Proxy->ProxyPass;
   fHTTPSend->Timeout = Proxy->ProxyTimeout;
   fHTTPSend->ConnectTimeout = Proxy->ConnectTimeout;
+  TTCPBlockSocket& sock = fHTTPSend->Sock();
+  sock.SocksIP = Proxy->SocksHost;
+  if (!Proxy->SocksPort.empty()) sock.SocksPort = Proxy->SocksPort;
+  sock.SocksUsername = Proxy->SocksUser;
+  sock.SocksPassword = Proxy->SocksPass;
+  sock.SocksType = TSocksType::ST_Socks5;
 }
 
 void THTTPDownloader::StartDownload() {
@@ -293,7 +299,7 @@ TDownloadResult THTTPDownloader::Conclude() {
   } else if (fallback == TDownloadFailure::None) {
     const std::int32_t code = fHTTPSend->ResultCode();
     fallback = replied && code != 200 && code != 206 ? TDownloadFailure::ServerReply
-                                                      : TDownloadFailure::ConnectionCut;
+                                                     : TDownloadFailure::ConnectionCut;
   }
   TidyPartFile();
   TDownloadResult result = ResultWith(fallback, sock.LastError());
