@@ -78,7 +78,7 @@ struct TDownloadResult {
                        // TLS plug-in's reason ("untrusted certificate", ...)
 };
 
-// Proxy settings; no behaviour.
+// Proxy settings (an HTTP proxy, or a SOCKS 5 one); no behaviour.
 struct TDownloaderProxy {
   std::string ProxyHost;
   std::string ProxyPort;
@@ -87,6 +87,12 @@ struct TDownloaderProxy {
   std::int32_t ProxyTimeout = 90000;  // milliseconds
   // Milliseconds one connection attempt may take; 0 = the system's own limit.
   std::int32_t ConnectTimeout = 0;
+  // A SOCKS 5 proxy for HTTP and HTTPS downloads (host names are resolved by the proxy);
+  // empty host: none. User and password, when given, go as RFC 1929 authentication.
+  std::string SocksHost;
+  std::string SocksPort;
+  std::string SocksUser;
+  std::string SocksPass;
 };
 
 // FTP connection settings; no behaviour.

@@ -40,6 +40,12 @@ void THTTPDownloader::ApplyProxySettings() {
   fHTTPSend->ProxyPass = Proxy->ProxyPass;
   fHTTPSend->Timeout = Proxy->ProxyTimeout;
   fHTTPSend->ConnectTimeout = Proxy->ConnectTimeout;
+  TTCPBlockSocket& sock = fHTTPSend->Sock();
+  sock.SocksIP = Proxy->SocksHost;
+  if (!Proxy->SocksPort.empty()) sock.SocksPort = Proxy->SocksPort;
+  sock.SocksUsername = Proxy->SocksUser;
+  sock.SocksPassword = Proxy->SocksPass;
+  sock.SocksType = TSocksType::ST_Socks5;
 }
 
 void THTTPDownloader::StartDownload() {

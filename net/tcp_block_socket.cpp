@@ -72,8 +72,9 @@ void TTCPBlockSocket::ConnectViaSocks(std::string_view ip, std::string_view port
 void TTCPBlockSocket::ConnectViaHTTPTunnel(std::string_view ip, std::string_view port) {
   const std::string port_number = std::to_string(ResolvePort(port));
   TSocksBlockSocket::Connect(HTTPTunnelIP, HTTPTunnelPort);
-  if (LastError() != 0) return;
   http_tunnel_ = false;
+  http_tunnel_status_ = 0;
+  if (LastError() != 0) return;
   const std::string target = IsIP6Text(ip) ? "[" + std::string(ip) + "]" : std::string(ip);
   {
     OperationLimits limits(*this);
@@ -105,7 +106,10 @@ void TTCPBlockSocket::ReadTunnelAnswer() {
   while (true) {
     const std::string line = RecvTerminated(HTTPTunnelTimeout, "\n");
     if (LastError() != 0) break;
-    if (line.size() > 11 && line.compare(0, 5, "HTTP/") == 0) http_tunnel_ = line[9] == '2';
+    if (line.size() > 11 && line.compare(0, 5, "HTTP/") == 0) {
+      http_tunnel_ = line[9] == '2';
+      http_tunnel_status_ = TextToIntDef(line.substr(9, 3), 0);
+    }
     if (line.empty() || line == "\r") break;
   }
   MaxLineLength = saved_limit;

@@ -51,6 +51,9 @@ class TTCPBlockSocket : public TSocksBlockSocket {
   std::int32_t SSLTimeout = 60000;
   // Whether the last tunnel negotiation succeeded.
   bool HTTPTunnel() const { return http_tunnel_; }
+  // Status code of the proxy's answer to the last CONNECT (407 when it wants credentials);
+  // 0 when no status line was read.
+  std::int32_t HTTPTunnelStatus() const { return http_tunnel_status_; }
 
   void CloseSocket() override;
   void Connect(std::string_view ip, std::string_view port) override;
@@ -91,6 +94,7 @@ class TTCPBlockSocket : public TSocksBlockSocket {
 
   std::unique_ptr<TCustomSSL> ssl_;
   bool http_tunnel_ = false;
+  std::int32_t http_tunnel_status_ = 0;
   std::string tunnel_remote_ip_;
   std::string tunnel_remote_port_;
   bool closing_ = false;

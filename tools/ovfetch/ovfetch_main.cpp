@@ -10,19 +10,24 @@
 #include <vector>
 
 #include "download/downloader.h"
+#include "download/http_downloader.h"
 #include "download/part_file_ops.h"
 #include "net/ansi.h"
 #include "net/socket_interface.h"
 #include "net/ssl_client.h"
 #include "net/ssl_platform.h"
+#include "net/tcp_block_socket.h"
 #include "tools/ovfetch/ovfetch_messages.h"
 #include "tools/ovfetch/ovfetch_options.h"
 #include "tools/ovfetch/ovfetch_progress.h"
+#include "tools/ovfetch/ovfetch_proxy.h"
 
 namespace {
 
 using ov::fetch::Options;
 using ov::fetch::ProgressLine;
+using ov::fetch::ProxyKind;
+using ov::fetch::ProxyRoute;
 
 // Size of the file at a UTF-8 path; 0 when it cannot be read.
 std::uintmax_t FileSize(const std::string& utf8_path) {
@@ -46,8 +51,10 @@ bool IsFtpUrl(const std::string& url) {
   return scheme == "ftp://";
 }
 
-void Configure(ov::TDownloader& downloader, const Options& options, ProgressLine& progress) {
+void Configure(ov::TDownloader& downloader, const Options& options, const ProxyRoute& route,
+               ProgressLine& progress) {
   downloader.SetProtocolo(IsFtpUrl(options.url) ? ov::protFTP : ov::protHTTP);
+  downloader.SetProxy(ov::fetch::ComponentProxy(route));
   downloader.SetDownloadDest(options.folder);
   downloader.SetDownloadUrl(options.url);
   downloader.SetDownloadNomeArq(options.name);
@@ -65,9 +72,9 @@ void Configure(ov::TDownloader& downloader, const Options& options, ProgressLine
   }
   if (options.quiet) return;
   // The events carry 32-bit counts; the engine's own counters are read for large files.
-  downloader.SetOnHookMonitor([&downloader, &progress](ov::TBlockSocket&, std::int32_t, std::int32_t,
-                                                       double speed, std::uint16_t, std::uint16_t,
-                                                       std::uint16_t sec) {
+  downloader.SetOnHookMonitor([&downloader, &progress](ov::TBlockSocket&, std::int32_t,
+                                                       std::int32_t, double speed, std::uint16_t,
+                                                       std::uint16_t, std::uint16_t sec) {
     progress.Total(downloader.Engine().BytesToDownload());
     progress.Update(downloader.Engine().BytesDownloaded(), speed, sec);
   });
@@ -107,19 +114,42 @@ bool LoadCACertificates(const std::string& utf8_path) {
   return true;
 }
 
-int Fetch(const Options& options) {
+// What the last HTTP socket of the download tells about the proxy it went through.
+ov::fetch::ProxyFacts ProxyFactsOf(ov::TDownloader& downloader, const ProxyRoute& route) {
+  ov::fetch::ProxyFacts facts;
+  facts.name = route.Name();
+  facts.socks = route.kind == ProxyKind::Socks5;
+  facts.credentials = !route.user.empty();
+  if (auto* http = dynamic_cast<ov::THTTPDownloader*>(&downloader.Engine())) {
+    const ov::TTCPBlockSocket& sock = http->HTTPSend().Sock();
+    facts.tunnel_status = sock.HTTPTunnelStatus();
+    facts.socks_greeted = sock.UsingSocks();
+    facts.socks_reply = sock.SocksLastError();
+  }
+  return facts;
+}
+
+// The failure line without its leading "ovfetch: "; `detail` follows the cause.
+std::string Failure(ov::TDownloader& downloader, const Options& options, const ProxyRoute& route,
+                    const std::string& detail) {
+  const ov::TDownloadResult& result = downloader.LastResult();
+  if (route.kind == ProxyKind::None) {
+    return ov::fetch::FailureMessage(options.url, result, IsFtpUrl(options.url)) + detail;
+  }
+  return ov::fetch::FailureMessage(options.url, result, ProxyFactsOf(downloader, route), detail);
+}
+
+int Fetch(const Options& options, const ProxyRoute& route) {
   ov::SocketInterfaceGuard sockets;
   ov::TDownloader downloader;
   ProgressLine progress;
-  Configure(downloader, options, progress);
-  const bool ftp = IsFtpUrl(options.url);
+  Configure(downloader, options, route, progress);
   try {
     downloader.StartDownload();
   } catch (const std::exception&) {
     progress.Finish();
     const std::string part = downloader.Engine().FilePart();
-    std::fprintf(stderr, "ovfetch: %s%s\n",
-                 ov::fetch::FailureMessage(options.url, downloader.LastResult(), ftp).c_str(),
+    std::fprintf(stderr, "ovfetch: %s%s\n", Failure(downloader, options, route, "").c_str(),
                  KeptPart(part).c_str());
     return 1;
   }
@@ -133,9 +163,9 @@ int Fetch(const Options& options) {
     }
     return 0;
   }
-  std::fprintf(stderr, "ovfetch: %s%s%s\n",
-               ov::fetch::FailureMessage(options.url, downloader.LastResult(), ftp).c_str(),
-               TlsFailureText().c_str(), KeptPart(part).c_str());
+  std::fprintf(stderr, "ovfetch: %s%s\n",
+               Failure(downloader, options, route, TlsFailureText()).c_str(),
+               KeptPart(part).c_str());
   return 1;
 }
 
@@ -161,9 +191,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ovfetch: cannot read CA certificates from %s\n", options->cacert.c_str());
     return 2;
   }
+  const std::optional<ProxyRoute> route =
+      ov::fetch::ChooseProxy(*options, &ov::fetch::ProcessEnvironment, error);
+  if (!route) {
+    std::fprintf(stderr, "ovfetch: %s\n%s", error.c_str(), ov::fetch::Usage());
+    return 2;
+  }
   ov::DefaultSSLPlugin = &CreateWatchedTls;
   try {
-    return Fetch(*options);
+    return Fetch(*options, *route);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "ovfetch: %s\n", failure.what());
     return 1;

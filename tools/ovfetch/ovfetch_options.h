@@ -1,6 +1,7 @@
 // Command line of ovfetch:
 //   ovfetch [--quiet] [--cacert FILE] [--sha256 HEX]
-//           [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]
+//           [--proxy [http://]HOST:PORT | --socks5 HOST:PORT] [--proxy-user U:P]
+//           [--noproxy LIST] [--ftp HOST:PORT --user U --pass P] URL DEST-FOLDER [NAME]
 #pragma once
 
 #include <optional>
@@ -22,6 +23,11 @@ struct Options {
   std::string cacert;  // PEM file of the CAs https servers must chain to (else system trust)
   bool quiet = false;  // no progress line
   std::optional<crypto::Sha256Digest> sha256;  // the digest the final file must have
+  // Given on the command line (else the environment decides; see ovfetch_proxy.h).
+  std::optional<std::string> proxy;       // --proxy: an HTTP (or socks5://) proxy
+  std::optional<std::string> socks5;      // --socks5: a SOCKS 5 proxy
+  std::optional<std::string> proxy_user;  // --proxy-user U:P
+  std::optional<std::string> noproxy;     // --noproxy: hosts that go direct
 };
 
 // nullopt with the reason in `error` when the arguments do not fit.

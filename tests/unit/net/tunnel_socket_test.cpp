@@ -83,6 +83,7 @@ struct Refusal {
   std::string answer;  // what the proxy sends after the request
   bool close_after;    // the proxy closes instead of waiting
   int error;
+  int status;  // the status code the socket keeps for the caller's message
 };
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
@@ -103,6 +104,7 @@ TEST_P(TunnelRefusal, LeavesTheTunnelClosed) {
 
   EXPECT_EQ(socket.LastError(), r.error) << socket.LastErrorDesc();
   EXPECT_FALSE(socket.HTTPTunnel());
+  EXPECT_EQ(socket.HTTPTunnelStatus(), r.status);
   EXPECT_EQ(after_connect, 0);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().substr(0, 6), std::to_string(r.error) + ",");
@@ -111,14 +113,14 @@ TEST_P(TunnelRefusal, LeavesTheTunnelClosed) {
 INSTANTIATE_TEST_SUITE_P(
     Proxies, TunnelRefusal,
     ::testing::Values(Refusal{"auth_required", "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n",
-                              false, 10061},
-                      Refusal{"forbidden_then_close", "HTTP/1.0 403 Forbidden\r\n\r\n", true,
-                              10061},
-                      Refusal{"status_line_too_short", "HTTP/1.0 2\r\n\r\n", false, 10061},
-                      Refusal{"no_status_line", "200 OK\r\n\r\n", false, 10061},
-                      Refusal{"closes_without_answer", "", true, 10054},
-                      Refusal{"closes_mid_answer", "HTTP/1.0 200 OK\r\n", true, 10054},
-                      Refusal{"stays_silent", "", false, 10060}),
+                              false, 10061, 407},
+                      Refusal{"forbidden_then_close", "HTTP/1.0 403 Forbidden\r\n\r\n", true, 10061,
+                              403},
+                      Refusal{"status_line_too_short", "HTTP/1.0 2\r\n\r\n", false, 10061, 0},
+                      Refusal{"no_status_line", "200 OK\r\n\r\n", false, 10061, 0},
+                      Refusal{"closes_without_answer", "", true, 10054, 0},
+                      Refusal{"closes_mid_answer", "HTTP/1.0 200 OK\r\n", true, 10054, 200},
+                      Refusal{"stays_silent", "", false, 10060, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Twelve characters counting the CR are enough for the status test.
@@ -142,6 +144,7 @@ TEST_F(TunnelSocket, UnreachableProxyReportsItsConnectError) {
   socket.Connect("10.0.0.1", "80");
   EXPECT_EQ(socket.LastError(), 10061);
   EXPECT_FALSE(socket.HTTPTunnel());
+  EXPECT_EQ(socket.HTTPTunnelStatus(), 0);  // nothing answered: the proxy itself is unreachable
 }
 
 // A proxy that floods one endless header line stops at the line limit instead of exhausting
