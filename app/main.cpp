@@ -19,6 +19,9 @@
 #include "net/socket_interface.h"
 #include "net/unicode.h"
 #include "ov/build_config.h"
+#ifdef OV_SAMPLE_SITE_BASE_URL
+#include "ov/sample_site_key.h"
+#endif
 #include "platform/win32/process_guards.h"
 #include "platform/win32/win32_file_appender.h"
 #include "platform/win32/win32_local_clock.h"
@@ -58,7 +61,11 @@ std::string ExecutablePath() {
 // of the configured server.
 ov::InstallContext InstallContextOfThisBuild(const ov::SystemInfo& system) {
 #ifdef OV_SAMPLE_SITE_BASE_URL
-  return ov::MakeInstallContext(ov::build_config::kEditionSelector, OV_SAMPLE_SITE_BASE_URL, system);
+  ov::InstallContext context =
+      ov::MakeInstallContext(ov::build_config::kEditionSelector, OV_SAMPLE_SITE_BASE_URL, system);
+  context.SigningKeyPem = *kSampleSiteSigningKeyPem != '\0' ? kSampleSiteSigningKeyPem
+                                                            : ov::build_config::kSigningKeyPem;
+  return context;
 #else
   return ov::MakeBuildInstallContext(system);
 #endif

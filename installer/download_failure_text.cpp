@@ -61,7 +61,12 @@ std::string DownloadFailureText(const DownloadResult& result, const std::string&
              HostOf(url) + ". O download foi recusado para proteger este computador.";
     case DownloadCause::SecureConnectionFailed:
       return "n\u00e3o foi poss\u00edvel estabelecer uma conex\u00e3o segura (HTTPS) com o "
-             "servidor " + HostOf(url) + ".";
+             "servidor " +
+             HostOf(url) + ".";
+    case DownloadCause::Rejected:
+      return "o arquivo recebido n\u00e3o confere com a assinatura digital do fornecedor: os "
+             "arquivos do servidor n\u00e3o correspondem aos que o fornecedor assinou. O arquivo "
+             "foi descartado e nada dele foi executado.";
     case DownloadCause::None:
     case DownloadCause::Other:
       break;

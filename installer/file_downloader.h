@@ -2,7 +2,10 @@
 // What the installation sequence needs from the download component.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "crypto/sha256_digest.h"
 
 namespace ov {
 
@@ -24,17 +27,20 @@ enum class DownloadCause {
   CertificateOutOfDate,     // expired, or not valid yet (often this computer's clock)
   CertificateNameMismatch,  // issued for another name than the server's
   SecureConnectionFailed,   // the TLS handshake failed (old protocol versions, ...)
-  Other,         // anything else; Detail says what
+  // The whole file arrived, but the vendor's signed manifest does not vouch for its bytes: it
+  // was deleted, never given its final name, and retrying cannot help.
+  Rejected,
+  Other,  // anything else; Detail says what
 };
 
 struct DownloadResult {
   enum class Status { Completed, Failed, Paused };
   Status State = Status::Completed;
   DownloadCause Cause = DownloadCause::None;
-  int HttpCode = 0;        // the server's reply code when it answered
-  std::string HttpReason;  // its reason phrase
-  int Seconds = 0;         // the time limit that ran out (TimedOut)
-  std::string Detail;      // the component's own message, when it raised one
+  int HttpCode = 0;         // the server's reply code when it answered
+  std::string HttpReason;   // its reason phrase
+  int Seconds = 0;          // the time limit that ran out (TimedOut)
+  std::string Detail;       // the component's own message, when it raised one
   std::uint64_t Bytes = 0;  // bytes of the file received by this attempt (for the log file)
 
   bool Completed() const { return State == Status::Completed; }
@@ -51,9 +57,17 @@ struct DownloadResult {
   }
 };
 
+// Asked before a whole file gets its final name, with that full name and the SHA-256 of its
+// bytes taken while they arrived; false refuses the file. It must not raise.
+using FileCheck =
+    std::function<bool(const std::string& final_path, const crypto::Sha256Digest& digest)>;
+
 class FileDownloader {
  public:
   virtual ~FileDownloader() = default;
+  // Every later download is judged by `check` (none when empty, the default): a refused file is
+  // deleted and its download fails as Rejected.
+  virtual void SetFileCheck(FileCheck check) = 0;
   // Downloads `url` by HTTP, directly (no proxy), into folder + name, and returns when the
   // transfer has ended. While incomplete the data lies in folder + name + ".part"; the final
   // name appears only when the whole file arrived, and a later call resumes a ".part".

@@ -30,7 +30,10 @@ InstallContext MakeInstallContext(int selector, std::string_view base_url,
 }
 
 InstallContext MakeBuildInstallContext(const SystemInfo& system) {
-  return MakeInstallContext(build_config::kEditionSelector, build_config::kBaseUrl, system);
+  InstallContext context =
+      MakeInstallContext(build_config::kEditionSelector, build_config::kBaseUrl, system);
+  context.SigningKeyPem = build_config::kSigningKeyPem;
+  return context;
 }
 
 }  // namespace ov

@@ -13,6 +13,9 @@ struct InstallContext {
   EditionProfile Profile;
   std::string InstallPath;  // drive letter + ":\" + InstallFolder, e.g. "C:\Ovilar_Conserto\"
   std::string BaseUrl;      // "http://<host>/instalador/", always ending with "/"
+  // PEM text of the vendor's public key that signs the server's SHA256SUMS; empty: no file is
+  // checked against a signature.
+  std::string SigningKeyPem;
 };
 
 // The drive letter of the Windows folder. When Windows gives no folder, the first letter of the
@@ -23,7 +26,7 @@ char WindowsDriveLetter(const SystemInfo& system);
 InstallContext MakeInstallContext(int selector, std::string_view base_url,
                                   const SystemInfo& system);
 
-// The context of this build: the compiled-in edition selector and download server.
+// The context of this build: the compiled-in edition selector, download server and signing key.
 InstallContext MakeBuildInstallContext(const SystemInfo& system);
 
 }  // namespace ov

@@ -10,6 +10,7 @@
 #include "installer/install_log_lines.h"
 #include "installer/server_decision.h"
 #include "installer/server_detection.h"
+#include "installer/signed_payload.h"
 #include "net/flag_scope.h"
 #include "ov/build_config.h"
 
@@ -22,6 +23,7 @@ const std::string kSuccess = "Instala\u00e7\u00e3o concluida com sucesso.";
 const std::string kSuccessWithWarnings =
     "Instala\u00e7\u00e3o conclu\u00edda com avisos. Veja as linhas \"Aviso\" no registro acima.";
 const std::string kCancelled = "Instala\u00e7\u00e3o interrompida a pedido do usu\u00e1rio.";
+const std::string kNotVouched = " n\u00e3o confere com a assinatura digital do fornecedor.";
 
 // A step that failed: its log line says what and which file.
 struct StepFailure {
@@ -71,11 +73,18 @@ class InstallationWorkflow::Steps {
         ip_(w.context_.InstallPath),
         base_(w.context_.BaseUrl),
         sub_(w.context_.Profile.DownloadSubfolder),
-        database_(ip_ + w.context_.Profile.DatabaseFile) {}
+        database_(ip_ + w.context_.Profile.DatabaseFile),
+        payload_(w.context_.SigningKeyPem, base_) {}
+
+  // The download component's check refers to this run: it ends with it.
+  ~Steps() { w_.downloader_.SetFileCheck({}); }
+  Steps(const Steps&) = delete;
+  Steps& operator=(const Steps&) = delete;
 
   void Run() {
     database_existed_ = files().FileExists(database_);
     CreateInstallFolder();
+    if (payload_.Enabled()) AcceptSignedManifest();
     if (request_.UninstallOld) UninstallOldServer();
     if (request_.InstallServer) InstallServer();
     Begin("Fazendo download do arquivo RAR.exe");
@@ -140,11 +149,14 @@ class InstallationWorkflow::Steps {
 
   void InstallServer() {
     const std::string setup = ip_ + "Programas\\Firebird3.0.exe";
+    const std::string setup_url = base_ + "Firebird3.0.exe";
+    if (files().FileExists(setup)) DiscardIfNotVouched(setup, setup_url);
     if (!files().FileExists(setup)) {
       Begin("Fazendo download Firebird 3.0");
-      DownloadFile(base_ + "Firebird3.0.exe", ip_ + "Programas\\", "Firebird3.0.exe");
+      DownloadFile(setup_url, ip_ + "Programas\\", "Firebird3.0.exe");
     }
     Begin("Instalando Firebird 3.0");
+    RequireVouched(setup, setup_url);
     const RunResult run =
         RunScriptOnce(ip_ + "instalandoversao.bat", ServerSetupScript(ip_, request_.DatabasePack));
     const std::string failed = "Falha na instala\u00e7\u00e3o do Firebird 3.0 (" + setup + "): ";
@@ -207,6 +219,58 @@ class InstallationWorkflow::Steps {
       Warn("n\u00e3o foi poss\u00edvel liberar a porta 3050 no Firewall (" + result.Error + ").");
   }
 
+  // Before anything is taken from the server: its manifest, fetched afresh, must carry the
+  // vendor's signature; from then on every download is judged against it while it arrives.
+  void AcceptSignedManifest() {
+    Begin("Conferindo a assinatura digital dos arquivos do servidor");
+    const std::string manifest = FetchAfresh(std::string(crypto::kManifestName));
+    const std::string signature = FetchAfresh(std::string(crypto::kManifestSignatureName));
+    if (const auto refused = payload_.Accept(manifest, signature)) throw StepFailure{*refused};
+    w_.downloader_.SetFileCheck([this](const std::string&, const crypto::Sha256Digest& digest) {
+      return payload_.Vouches(current_url_, digest);
+    });
+  }
+
+  // A file of the server's folder downloaded anew (never one an earlier run left) and read.
+  std::string FetchAfresh(const std::string& name) {
+    const std::string path = ip_ + name;
+    for (const std::string& old : {path, path + ".part"})
+      if (files().FileExists(old)) files().RemoveFile(old);
+    try {
+      DownloadFile(base_ + name, ip_, name);
+    } catch (const StepFailure& failure) {
+      throw StepFailure{failure.What +
+                        " Sem a lista de arquivos assinada pelo fornecedor nenhum arquivo \u00e9 "
+                        "baixado nem executado."};
+    }
+    const std::optional<std::string> bytes = files().ReadFile(path, crypto::kMaxManifestBytes);
+    if (!bytes) {
+      throw StepFailure{"N\u00e3o foi poss\u00edvel ler o arquivo " + path +
+                        " (a lista de arquivos assinada pelo fornecedor)."};
+    }
+    return *bytes;
+  }
+
+  // A file an earlier run left, about to be reused instead of downloaded: one the vendor's
+  // signature does not vouch for (stale, damaged, planted) is deleted and downloaded again.
+  void DiscardIfNotVouched(const std::string& path, const std::string& url) {
+    if (!payload_.Enabled() || payload_.Vouches(url, files().Sha256OfFile(path))) return;
+    if (!files().RemoveFile(path)) {
+      throw StepFailure{"O arquivo " + path + kNotVouched +
+                        " Ele n\u00e3o foi executado e n\u00e3o p\u00f4de ser apagado."};
+    }
+    w_.ui_.AddLog("O arquivo " + path + kNotVouched +
+                  " Ele n\u00e3o ser\u00e1 usado; uma nova c\u00f3pia ser\u00e1 baixada.");
+  }
+
+  // Right before a program runs: hashed again, so that nothing changed since it was checked.
+  void RequireVouched(const std::string& path, const std::string& url) {
+    if (!payload_.Enabled() || payload_.Vouches(url, files().Sha256OfFile(path))) return;
+    throw StepFailure{"O arquivo " + path + kNotVouched +
+                      " Ele n\u00e3o foi executado: foi alterado depois do download, ou os "
+                      "arquivos do servidor n\u00e3o correspondem aos que o fornecedor assinou."};
+  }
+
   // One download, resumed by itself after a cut or a stall; the final file must be there and no
   // ".part" left, else the run stops with the cause.
   void DownloadFile(const std::string& url, const std::string& folder, const std::string& name) {
@@ -236,6 +300,7 @@ class InstallationWorkflow::Steps {
 
   DownloadResult DownloadOnce(const std::string& url, const std::string& folder,
                               const std::string& name) {
+    current_url_ = url;
     w_.downloading_ = true;
     const auto start = std::chrono::steady_clock::now();
     const DownloadResult result = w_.downloader_.Download(url, folder, name);
@@ -289,6 +354,7 @@ class InstallationWorkflow::Steps {
   // earlier run left behind cannot stand in for an extraction that did nothing.
   void ExtractArchive(const std::string& archive_path) {
     if (!files().FileExists(ip_ + "RAR.exe")) DownloadFile(base_ + "RAR.exe", ip_, "RAR.exe");
+    RequireVouched(ip_ + "RAR.exe", base_ + "RAR.exe");
     BackUpDatabase();
     const std::string script = ip_ + "desc.bat";
     WriteOrFail(script, ExtractionScript(ip_, archive_path));
@@ -360,6 +426,8 @@ class InstallationWorkflow::Steps {
   InstallationWorkflow& w_;
   const InstallRequest& request_;
   const std::string ip_, base_, sub_, database_;
+  SignedPayload payload_;
+  std::string current_url_;  // the address of the running download, which its check judges
   bool database_existed_ = false;
   bool backup_made_ = false;
   std::string backup_;

@@ -1,9 +1,13 @@
 #pragma once
 // The few file-system operations the installer needs, on UTF-8 paths.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "crypto/sha256_digest.h"
 
 namespace ov {
 
@@ -31,6 +35,12 @@ class FileSystem {
   // Whether `path` could be opened for writing now, and if not why; when the disk holding it
   // has (almost) no free space left, DiskFull. Leaves no file behind.
   virtual WriteProblem ProbeWrite(const std::string& path) const = 0;
+  // The whole content of a file of at most `max_bytes` bytes; empty when it cannot be read or
+  // is larger.
+  virtual std::optional<std::string> ReadFile(const std::string& path,
+                                              std::size_t max_bytes) const = 0;
+  // SHA-256 of a file's content, read in bounded blocks; empty when it cannot be read to its end.
+  virtual std::optional<crypto::Sha256Digest> Sha256OfFile(const std::string& path) const = 0;
   // Local wall-clock time as "YYYYMMDD-HHMMSS", for names of backup copies.
   virtual std::string TimestampText() const = 0;
 };

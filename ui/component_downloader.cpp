@@ -95,6 +95,11 @@ StartFacts ComponentDownloader::FactsAfterStart(const std::string& raised) {
   return facts;
 }
 
+// The component hashes each file while it arrives and asks the check before the final name.
+void ComponentDownloader::SetFileCheck(FileCheck check) {
+  downloader_.SetOnVerifyFile(std::move(check));
+}
+
 void ComponentDownloader::Pause() {
   paused_ = true;
   downloader_.SetDownloadStatus(stPause);

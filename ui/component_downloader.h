@@ -36,6 +36,7 @@ class ComponentDownloader : public FileDownloader {
   DownloadResult Download(const std::string& url, const std::string& folder,
                           const std::string& name) override;
   void Pause() override;
+  void SetFileCheck(FileCheck check) override;
 
  private:
   THTTPDownloader* HttpEngine();

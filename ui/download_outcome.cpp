@@ -55,6 +55,8 @@ DownloadResult FromFailure(const StartFacts& facts, int connect_seconds, int rea
       return Failed(DownloadCause::AccessDenied);
     case TDownloadFailure::FileInUse:
       return Failed(DownloadCause::FileInUse);
+    case TDownloadFailure::Rejected:
+      return Failed(DownloadCause::Rejected);
     case TDownloadFailure::TlsFailed:
       return Failed(FromTlsReason(last.Detail));
     default:

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
+#include "crypto/sha256.h"
+#include "net/stream.h"
 #include "net/unicode.h"
 #include "platform/win32/win32_handles.h"
 
@@ -146,6 +150,32 @@ int Win32FileSystem::WriteFile(const std::string& path, const std::string& bytes
     return IoCode(GetLastError());
   }
   return written == bytes.size() ? 0 : 101;  // fewer bytes than asked: the disk is full
+}
+
+std::optional<std::string> Win32FileSystem::ReadFile(const std::string& path,
+                                                     std::size_t max_bytes) const {
+  const auto file = FileStream::Open(path, FileStream::Mode::OpenRead, nullptr);
+  if (!file || file->Size() < 0 || static_cast<std::uint64_t>(file->Size()) > max_bytes)
+    return std::nullopt;
+  const auto size = static_cast<std::size_t>(file->Size());
+  std::string bytes = ReadBytesFromStream(*file, size);
+  if (bytes.size() != size) return std::nullopt;
+  return bytes;
+}
+
+std::optional<crypto::Sha256Digest> Win32FileSystem::Sha256OfFile(const std::string& path) const {
+  const auto file = FileStream::Open(path, FileStream::Mode::OpenRead, nullptr);
+  if (!file) return std::nullopt;
+  constexpr std::size_t kBlock = 256 * 1024;
+  const auto block = std::make_unique<char[]>(kBlock);
+  crypto::Sha256 hash;
+  std::int64_t hashed = 0;
+  for (std::size_t got; (got = file->Read(block.get(), kBlock)) > 0;) {
+    hash.Update(block.get(), got);
+    hashed += static_cast<std::int64_t>(got);
+  }
+  if (hashed != file->Size()) return std::nullopt;  // stopped by a read error, not by the end
+  return hash.Final();
 }
 
 std::string Win32FileSystem::TimestampText() const {

@@ -15,6 +15,9 @@ class Win32FileSystem : public FileSystem {
   int WriteFile(const std::string& path, const std::string& bytes) override;
   FileMarks MarkFiles(const std::string& folder) const override;
   WriteProblem ProbeWrite(const std::string& path) const override;
+  std::optional<std::string> ReadFile(const std::string& path,
+                                      std::size_t max_bytes) const override;
+  std::optional<crypto::Sha256Digest> Sha256OfFile(const std::string& path) const override;
   std::string TimestampText() const override;
 };
 

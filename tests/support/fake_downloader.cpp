@@ -1,5 +1,7 @@
 #include "support/fake_downloader.h"
 
+#include "crypto/sha256.h"
+
 namespace ov::test {
 
 DownloadResult FakeDownloader::Download(const std::string& url, const std::string& folder,
@@ -24,6 +26,8 @@ DownloadResult FakeDownloader::Download(const std::string& url, const std::strin
   }
   if (body == Served.end()) return DownloadResult::Failure(DownloadCause::ConnectionCut);
   files_.Files.erase(part);
+  if (check_ && !check_(folder + name, *crypto::Sha256Of(bytes)))
+    return DownloadResult::Failure(DownloadCause::Rejected);
   files_.Put(folder + name, bytes);
   DownloadResult completed;
   completed.Bytes = bytes.size();

@@ -18,12 +18,14 @@ class FakeDownloader : public FileDownloader {
   DownloadResult Download(const std::string& url, const std::string& folder,
                           const std::string& name) override;
   void Pause() override { paused_ = true; }
+  // The check runs on the served bytes, as the component runs it on the bytes it received.
+  void SetFileCheck(FileCheck check) override { check_ = std::move(check); }
 
   std::map<std::string, std::string> Served;  // url -> body
   std::string RaisedError;                    // returned as the component's error when set
   // Failures handed out in turn for an address before it is served (cut, 404, ...).
   std::map<std::string, std::vector<DownloadResult>> Failures;
-  std::function<void()> DuringTransfer;       // runs in the middle of each transfer
+  std::function<void()> DuringTransfer;  // runs in the middle of each transfer
   struct Request {
     std::string Url, Folder, Name;
   };
@@ -32,6 +34,7 @@ class FakeDownloader : public FileDownloader {
  private:
   FakeFileSystem& files_;
   bool paused_ = false;
+  FileCheck check_;
 };
 
 }  // namespace ov::test

@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include "crypto/sha256.h"
+
 namespace ov::test {
 namespace {
 
@@ -69,6 +71,19 @@ WriteProblem FakeFileSystem::ProbeWrite(const std::string& path) const {
     if (path.rfind(where, 0) == 0) return problem;
   }
   return WriteProblem::None;
+}
+
+std::optional<std::string> FakeFileSystem::ReadFile(const std::string& path,
+                                                    std::size_t max_bytes) const {
+  const auto file = Files.find(path);
+  if (file == Files.end() || file->second.size() > max_bytes) return std::nullopt;
+  return file->second;
+}
+
+std::optional<crypto::Sha256Digest> FakeFileSystem::Sha256OfFile(const std::string& path) const {
+  const auto file = Files.find(path);
+  if (file == Files.end()) return std::nullopt;
+  return crypto::Sha256Of(file->second);
 }
 
 std::string FakeFileSystem::Content(const std::string& path) const {

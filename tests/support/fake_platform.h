@@ -21,6 +21,9 @@ class FakeFileSystem : public FileSystem {
   bool RemoveFile(const std::string& path) override;
   bool DuplicateFile(const std::string& from, const std::string& to, bool overwrite) override;
   int WriteFile(const std::string& path, const std::string& bytes) override;
+  std::optional<std::string> ReadFile(const std::string& path,
+                                      std::size_t max_bytes) const override;
+  std::optional<crypto::Sha256Digest> Sha256OfFile(const std::string& path) const override;
   std::string TimestampText() const override { return Timestamp; }
   FileMarks MarkFiles(const std::string& folder) const override;
   WriteProblem ProbeWrite(const std::string& path) const override;

@@ -8,11 +8,14 @@ Sample archive layout (read by tools/rar_standin): the line "OVPK1", then per fi
 Usage: make_sample_site.py --out DIR --rar RAR.exe --firebird Firebird3.0.exe [--edition 3]
        [--filler-kib N]   (size of an incompressible data file in the product archive, so that a
                            slow server shows progress and a transfer can be cut off midway)
+       [--ovsign OVSIGN --key KEY.pem]   (signs the site as a vendor does: SHA256SUMS over every
+                           file, SHA256SUMS.sig with the private key)
 """
 import argparse
 import os
 import random
 import shutil
+import subprocess
 
 # edition -> (download sub-folder, main executable); every edition uses the same database file.
 EDITIONS = {
@@ -57,7 +60,11 @@ def main():
     ap.add_argument("--firebird", required=True)
     ap.add_argument("--edition", type=int, default=3)
     ap.add_argument("--filler-kib", type=int, default=64)
+    ap.add_argument("--ovsign", help="ovsign, to sign the site with --key")
+    ap.add_argument("--key", help="the private key that signs the site")
     args = ap.parse_args()
+    if bool(args.ovsign) != bool(args.key):
+        ap.error("--ovsign and --key go together")
 
     subfolder, main_exe = EDITIONS[args.edition]
     root = os.path.join(args.out, "instalador")
@@ -76,7 +83,15 @@ def main():
                 ("Relatorios\\leia-me.txt", b"Modelos de relatorio de exemplo.\r\n")]))
     write(os.path.join(root, subfolder, "Banco21.rar"), pack([(DATABASE_FILE, database(b"2.1"))]))
     write(os.path.join(root, subfolder, "Banco30.rar"), pack([(DATABASE_FILE, database(b"3.0"))]))
+    if args.ovsign:
+        sign(args.ovsign, args.key, root)
     print(root)
+
+
+def sign(ovsign, key, root):
+    """What a vendor runs after publishing: the manifest, then its signature."""
+    subprocess.run([ovsign, "manifest", root], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([ovsign, "sign", key, root], check=True, stdout=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":

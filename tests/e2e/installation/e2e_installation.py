@@ -35,6 +35,9 @@ SUBFOLDER = "Ovilar.Conserto/"
 DATABASE = "DBOVILAR_KOVRA.FDB"
 REMINDER = "PERMISS"                      # of the administrator reminder box
 SUCCESS = "concluida com sucesso"
+CHECKING_SIGNATURE = "Conferindo a assinatura digital dos arquivos do servidor"
+NOT_VOUCHED = "n\u00e3o confere com a assinatura digital do fornecedor"
+SERVER_FILES = "os arquivos do servidor n\u00e3o correspondem aos que o fornecedor assinou"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 
@@ -120,14 +123,22 @@ class Scenario:
                   r"C:\Program Files\Firebird\Firebird_%s\unins000.exe" % tag, "/f")
 
     # ---- the download site -------------------------------------------------------------
-    def make_site(self, filler_kib=64):
+    def make_site(self, filler_kib=64, key=None):
+        """The sample site, signed by ovsign with the build's sample-site key (the one the
+        installer under test checks) or with another private key."""
         tools = os.path.join(self.build, "tools")
         subprocess.run([sys.executable, os.path.join(self.source, "tools/sample_site/make_sample_site.py"),
                         "--out", os.path.join(self.dir, "site"),
                         "--rar", os.path.join(tools, "rar_standin", "RAR.exe"),
                         "--firebird", os.path.join(tools, "firebird_standin", "Firebird3.0.exe"),
-                        "--edition", "3", "--filler-kib", str(filler_kib)],
+                        "--edition", "3", "--filler-kib", str(filler_kib),
+                        "--ovsign", self.ovsign,
+                        "--key", key or os.path.join(self.build, "sample-site-key", "vendor.key")],
                        check=True, stdout=subprocess.DEVNULL)
+
+    @property
+    def ovsign(self):
+        return os.path.join(self.build, "tools", "ovsign", "ovsign_host")
 
     def site_file(self, relative):
         return os.path.join(self.dir, "site", "instalador", relative)
@@ -377,7 +388,8 @@ def check_complete_install(s, log, pack):
 
 
 FIRST_RUN_STEPS = [
-    "Aten\u00e7\u00e3o!!!", "Criando pasta de instala\u00e7\u00e3o", "Fazendo download Firebird 3.0",
+    "Aten\u00e7\u00e3o!!!", "Criando pasta de instala\u00e7\u00e3o", CHECKING_SIGNATURE,
+    "Fazendo download Firebird 3.0",
     "Instalando Firebird 3.0", "Fazendo download do arquivo RAR.exe", "Fazendo download do sistema",
     "Fazendo download do Arquivos.rar", "Fazendo download do banco 3.0",
     "Configurando arquivo de configura\u00e7\u00e3o.", "Registrando DLLs", "Criando atalhos",
@@ -597,7 +609,7 @@ def scenario_silent_server_cancelled(s):
     s.make_site()
     s.start_scripted_site(silent=True)
     start_and_accept(s)
-    s.ui("waitlog", str(ID_LOG), "30", "Fazendo download Firebird 3.0", "sleep", "500")
+    s.ui("waitlog", str(ID_LOG), "30", CHECKING_SIGNATURE, "sleep", "500")
     s.ui("responsive", "4", "250")
     s.shot("1-silent-server")
     x, y = where(s, ID_CANCELAR)
@@ -608,9 +620,9 @@ def scenario_silent_server_cancelled(s):
     took = time.time() - clicked
     check(took < 1.0, "the window closed %.2f s after the click on Cancelar" % took)
     s.wait_installer_end()
-    setup = s.installed("Programas/Firebird3.0.exe")
+    manifest = s.installed("SHA256SUMS")
     # Nothing arrived from the silent server: no file under either name, not even an empty part.
-    check(not os.path.exists(setup) and not os.path.exists(setup + ".part"),
+    check(not os.path.exists(manifest) and not os.path.exists(manifest + ".part"),
           "nothing was received, so neither the file nor an empty .part is left")
 
 
@@ -881,7 +893,104 @@ def scenario_windows10_firewall(s):
           s.calls(os.path.join(s.prefix, "drive_c", "windows", "system32")), "netsh was not used")
 
 
+def site_requests(s):
+    """The paths the site was asked for, in order, from nginx's access log."""
+    access = read_text(os.path.join(s.dir, "nginx-access.log"))
+    return re.findall(r'"GET /instalador/(\S+) HTTP', access)
+
+
+def replace_on_server(s, relative, data):
+    """Changes a file of the signed site after it was signed; the bytes it had."""
+    with open(s.site_file(relative), "rb") as f:
+        signed = f.read()
+    with open(s.site_file(relative), "wb") as f:
+        f.write(data)
+    return signed
+
+
+def scenario_signed_tampered_rar(s):
+    """RAR.exe on the server differs from what the vendor signed: it is discarded as it
+    arrives, nothing later runs, the message says so; once the server is fixed a rerun completes."""
+    new_machine(s)
+    netsh = open(os.path.join(s.build, "tools", "netsh_standin", "netsh.exe"), "rb").read()
+    signed = replace_on_server(s, "RAR.exe", netsh)
+    start_and_accept(s)
+    log = failed_run(s, "1-tampered-rar", SERVER_FILES)
+    check("Falha no download de RAR.exe" in log and NOT_VOUCHED in log,
+          "the log names RAR.exe and the vendor's signature")
+    check(not os.path.exists(s.installed("RAR.exe")) and not os.path.exists(s.installed("RAR.exe.part")),
+          "the refused RAR.exe was discarded")
+    check("Tentando de novo" not in log, "a refused file is not retried")
+    check(not s.calls(s.install), "nothing in the installation folder ran")
+    check(not any("executavel" in r for r in site_requests(s)), "nothing later was downloaded")
+    entries = read_text(s.installed("instalacao.log"))
+    check(NOT_VOUCHED in entries, "the log file says why RAR.exe was refused")
+    cancel_and_end(s)
+
+    replace_on_server(s, "RAR.exe", signed)
+    log = rerun_to_success(s, "2-rerun-after-fix")
+    check_complete_install(s, log, "3.0")
+
+
+def scenario_signed_html_setup(s):
+    """A captive portal's HTML page served as Firebird3.0.exe: refused, never run, no service."""
+    new_machine(s)
+    replace_on_server(s, "Firebird3.0.exe",
+                      b"<!DOCTYPE html><html><body>Entre na rede Wi-Fi</body></html>\n")
+    start_and_accept(s)
+    log = failed_run(s, "html-setup", SERVER_FILES)
+    check("Falha no download de Firebird3.0.exe" in log, "the log names Firebird3.0.exe")
+    setup = s.installed("Programas/Firebird3.0.exe")
+    check(not os.path.exists(setup) and not os.path.exists(setup + ".part"), "the page was discarded")
+    check("Instalando Firebird" not in log, "the setup step never started")
+    services = s.wine("sc", "query", "FirebirdServerDefaultInstance", check_rc=False)
+    check("RUNNING" not in services and "STOPPED" not in services, "no Firebird service")
+    cancel_and_end(s)
+
+
+def scenario_signed_planted_setup(s):
+    """A Programas\\Firebird3.0.exe left in the folder that the signature does not vouch for:
+    never run, replaced by the vendor's download, and the installation completes."""
+    new_machine(s)
+    os.makedirs(s.installed("Programas"))
+    shutil.copyfile(os.path.join(s.build, "tools", "netsh_standin", "netsh.exe"),
+                    s.installed("Programas/Firebird3.0.exe"))
+    start_and_accept(s)
+    log = finish_with_success(s, "planted-setup")
+    check_complete_install(s, log, "3.0")
+    check("Firebird3.0.exe " + NOT_VOUCHED in log, "the log says the planted setup is not used")
+    programs = s.calls(s.installed("Programas"))
+    check("netsh" not in programs, "the planted program never ran")
+    check("/SP- /SILENT" in programs, "the vendor's setup ran")
+    check(open(s.installed("Programas/Firebird3.0.exe"), "rb").read() ==
+          open(s.site_file("Firebird3.0.exe"), "rb").read(), "the setup is the vendor's")
+
+
+def scenario_signed_manifest_forged(s):
+    """The site's manifest is signed with a key that is not the vendor's: the run stops with the
+    reason before anything else is downloaded."""
+    s.make_prefix()
+    other = os.path.join(s.dir, "other-key")
+    os.makedirs(other)
+    subprocess.run([s.ovsign, "keygen", other + "/key.pem", other + "/pub.pem"], check=True,
+                   stdout=subprocess.DEVNULL)
+    s.make_site(key=other + "/key.pem")
+    s.start_nginx()
+    start_and_accept(s)
+    log = failed_run(s, "forged-manifest", "A assinatura digital da lista de arquivos")
+    check(SERVER_FILES in log and "Nenhum arquivo foi baixado nem executado" in log,
+          "the log says the server's files are not the vendor's")
+    check(site_requests(s) == ["SHA256SUMS", "SHA256SUMS.sig"],
+          "only the manifest and its signature were downloaded: %s" % site_requests(s))
+    check(not os.path.exists(s.installed("Programas")) and not s.calls(s.install), "nothing ran")
+    cancel_and_end(s)
+
+
 SCENARIOS = {
+    "signed_tampered_rar": scenario_signed_tampered_rar,
+    "signed_html_setup": scenario_signed_html_setup,
+    "signed_planted_setup": scenario_signed_planted_setup,
+    "signed_manifest_forged": scenario_signed_manifest_forged,
     "silent_server_cancelled": scenario_silent_server_cancelled,
     "nothing_listens": scenario_nothing_listens,
     "cut_twice_resumed": scenario_cut_twice_resumed,

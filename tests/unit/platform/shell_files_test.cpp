@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "crypto/sha256.h"
 #include "installer/batch_script.h"
 #include "installer/install_context.h"
 #include "net/unicode.h"
@@ -162,6 +163,26 @@ TEST(Win32FileSystem, ScriptBytesFoldersCopiesAndErrorCodes) {
   EXPECT_TRUE(files.RemoveFile(script));
   EXPECT_FALSE(files.FileExists(script));
   EXPECT_EQ(files.TimestampText().size(), 15u);
+}
+
+// What the installer checks against the vendor's manifest: a whole small file, and the digest of
+// a file larger than one read block, equal to the digest of its bytes.
+TEST(Win32FileSystem, ReadsAndHashesWholeFilesOnly) {
+  Win32FileSystem files;
+  const std::string folder = test::MakeTempFolder() + "pasta \u00e7\\";
+  ASSERT_TRUE(files.CreateDirectories(folder));
+  std::string bytes(600 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  const std::string path = folder + "RAR.exe";
+  ASSERT_EQ(files.WriteFile(path, bytes), 0);
+
+  EXPECT_EQ(files.ReadFile(path, bytes.size()), bytes);
+  EXPECT_FALSE(files.ReadFile(path, bytes.size() - 1));  // larger than allowed: not read
+  EXPECT_FALSE(files.ReadFile(folder + "falta.txt", 100));
+  EXPECT_EQ(files.Sha256OfFile(path), crypto::Sha256Of(bytes));
+  EXPECT_FALSE(files.Sha256OfFile(folder + "falta.exe"));
+  ASSERT_EQ(files.WriteFile(path, ""), 0);
+  EXPECT_EQ(files.Sha256OfFile(path), crypto::Sha256Of(""));
 }
 
 // A file rewritten with the same bytes and its old write time put back (as an unpacker does with
