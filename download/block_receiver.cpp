@@ -12,7 +12,8 @@ ReceiveEnd BlockReceiver::TakeBuffered(TBlockSocket& sock, Stream& out, std::int
   const std::string buffered = sock.LineBuffer();
   if (buffered.empty()) return ReceiveEnd::Complete;
   std::size_t take = buffered.size();
-  if (left >= 0) take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(take)));
+  if (left >= 0)
+    take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(take)));
   sock.SetLineBuffer(buffered.substr(take));
   if (out.Write(buffered.data(), take) != take) return ReceiveEnd::WriteFailed;
   if (left >= 0) left -= static_cast<std::int64_t>(take);

@@ -47,12 +47,12 @@ class THTTPDownloader : public TDownloaderEngine {
 
   std::unique_ptr<HttpDownloadClient> fHTTPSend;
   bool fProbing = false;
-  bool fRestarted = false;       // a part file found wrong by a 416 was started afresh
+  bool fRestarted = false;  // a part file found wrong by a 416 was started afresh
   int fRedirects = 0;
-  std::string fPartName;         // local name with ".part", without the folder
-  std::string fRedirectUrl;      // set by a redirect's close; followed once the request returns
-  std::string fLastLocation;     // the last redirect's target, for the failure's detail
-  std::int64_t fRequestedFrom = 0;   // the Range start of the running request
+  std::string fPartName;            // local name with ".part", without the folder
+  std::string fRedirectUrl;         // set by a redirect's close; followed once the request returns
+  std::string fLastLocation;        // the last redirect's target, for the failure's detail
+  std::int64_t fRequestedFrom = 0;  // the Range start of the running request
   std::optional<ContentRange> fRange;  // the accepted 206's range
 };
 

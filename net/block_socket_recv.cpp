@@ -402,8 +402,7 @@ std::int64_t TBlockSocket::TakeBuffered(char* destination, std::int32_t timeout,
   return static_cast<std::int64_t>(take);
 }
 
-std::int64_t TBlockSocket::RecvDirect(char* destination, std::int32_t timeout,
-                                      std::int64_t limit) {
+std::int64_t TBlockSocket::RecvDirect(char* destination, std::int32_t timeout, std::int64_t limit) {
   // The readiness wait is skipped while the platform reports data waiting.
   if (WaitingData() == 0 && !CanRead(timeout)) {
     SetLastError(ws::kWsaETimedOut);
@@ -453,8 +452,7 @@ void TBlockSocket::Purge() {
   purge_cut_ = false;
   std::int64_t discarded = 0;
   try {
-    while ((!line_buffer_.Empty() || WaitingData() > 0) && discarded < kPurgeLimit &&
-           !purge_cut_) {
+    while ((!line_buffer_.Empty() || WaitingData() > 0) && discarded < kPurgeLimit && !purge_cut_) {
       discarded += static_cast<std::int64_t>(RecvPacket(0).size());
       if (last_error_ != 0) break;
     }

@@ -153,7 +153,7 @@ class THTTPSend : public TNetClient {
   bool FMalformed = false;
   bool FReplyIs10 = false;  // the final status line says HTTP/1.0
   std::int64_t FContentLength = -1;
-  std::int64_t FHeadBytes = 0;     // bytes of the response head read so far
+  std::int64_t FHeadBytes = 0;  // bytes of the response head read so far
   // Header lines of a final answer that came instead of "100 Continue".
   std::vector<std::string> FEarlyHeadLines;
 };

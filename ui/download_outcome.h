@@ -14,9 +14,9 @@
 namespace ov {
 
 struct StartFacts {
-  TDownloadResult Last;  // what the component recorded of the start
-  std::string Raised;    // the component's error message, empty when it raised none
-  bool Paused = false;   // the installer paused the transfer
+  TDownloadResult Last;    // what the component recorded of the start
+  std::string Raised;      // the component's error message, empty when it raised none
+  bool Paused = false;     // the installer paused the transfer
   bool Connected = false;  // a connection to the server was made
 };
 

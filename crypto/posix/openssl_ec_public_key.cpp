@@ -1,7 +1,7 @@
 // The vendor's public key through OpenSSL: PEM decoding, curve check and ECDSA verification.
 #include <openssl/bio.h>
-#include <openssl/err.h>
 #include <openssl/core_names.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 

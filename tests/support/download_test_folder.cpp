@@ -13,9 +13,8 @@ namespace fs = std::filesystem;
 DownloadTestFolder::DownloadTestFolder() {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const fs::path folder = fs::temp_directory_path() /
-                          ("ov-download-" + std::to_string(stamp) + "-" +
-                           std::to_string(counter.fetch_add(1)));
+  const fs::path folder = fs::temp_directory_path() / ("ov-download-" + std::to_string(stamp) +
+                                                       "-" + std::to_string(counter.fetch_add(1)));
   fs::create_directories(folder);
   path_ = folder.string();
 }

@@ -3,8 +3,8 @@
 #include "support/raw_socket.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +33,8 @@ bool WaitReadable(RawSocket s, int ms, const std::atomic<bool>& stop) {
 
 bool SendAll(RawSocket s, std::string_view bytes) {
   while (!bytes.empty()) {
-    const int n = ::send(s, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 65536)),
-                         kSendFlags);
+    const int n = ::send(s, bytes.data(),
+                         static_cast<int>(std::min<std::size_t>(bytes.size(), 65536)), kSendFlags);
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -82,31 +82,56 @@ std::string Hex(std::size_t value) {
 
 const char* HttpFaultName(HttpFault fault) {
   switch (fault) {
-    case HttpFault::None: return "None";
-    case HttpFault::CloseAfter: return "CloseAfter";
-    case HttpFault::ResetAfter: return "ResetAfter";
-    case HttpFault::StallAfter: return "StallAfter";
-    case HttpFault::LongerLength: return "LongerLength";
-    case HttpFault::WholeForRange: return "WholeForRange";
-    case HttpFault::WrongContentRange: return "WrongContentRange";
-    case HttpFault::GarbageStatus: return "GarbageStatus";
-    case HttpFault::EndlessHeader: return "EndlessHeader";
-    case HttpFault::ChunkedBadSize: return "ChunkedBadSize";
-    case HttpFault::ChunkedHugeSize: return "ChunkedHugeSize";
-    case HttpFault::ChunkedHtml: return "ChunkedHtml";
-    case HttpFault::ChunkedCutBetween: return "ChunkedCutBetween";
-    case HttpFault::ChunkedCutInside: return "ChunkedCutInside";
-    case HttpFault::ChunkedNoLastChunk: return "ChunkedNoLastChunk";
-    case HttpFault::ChunkedTrailers: return "ChunkedTrailers";
-    case HttpFault::UnframedCut11: return "UnframedCut11";
-    case HttpFault::Unframed10: return "Unframed10";
-    case HttpFault::RangeShortEnd: return "RangeShortEnd";
-    case HttpFault::RangeWrongTotal: return "RangeWrongTotal";
-    case HttpFault::RangeForFresh: return "RangeForFresh";
-    case HttpFault::EmptyOk: return "EmptyOk";
-    case HttpFault::EmptyPartial: return "EmptyPartial";
-    case HttpFault::NoContentRange416: return "NoContentRange416";
-    case HttpFault::Redirect: return "Redirect";
+    case HttpFault::None:
+      return "None";
+    case HttpFault::CloseAfter:
+      return "CloseAfter";
+    case HttpFault::ResetAfter:
+      return "ResetAfter";
+    case HttpFault::StallAfter:
+      return "StallAfter";
+    case HttpFault::LongerLength:
+      return "LongerLength";
+    case HttpFault::WholeForRange:
+      return "WholeForRange";
+    case HttpFault::WrongContentRange:
+      return "WrongContentRange";
+    case HttpFault::GarbageStatus:
+      return "GarbageStatus";
+    case HttpFault::EndlessHeader:
+      return "EndlessHeader";
+    case HttpFault::ChunkedBadSize:
+      return "ChunkedBadSize";
+    case HttpFault::ChunkedHugeSize:
+      return "ChunkedHugeSize";
+    case HttpFault::ChunkedHtml:
+      return "ChunkedHtml";
+    case HttpFault::ChunkedCutBetween:
+      return "ChunkedCutBetween";
+    case HttpFault::ChunkedCutInside:
+      return "ChunkedCutInside";
+    case HttpFault::ChunkedNoLastChunk:
+      return "ChunkedNoLastChunk";
+    case HttpFault::ChunkedTrailers:
+      return "ChunkedTrailers";
+    case HttpFault::UnframedCut11:
+      return "UnframedCut11";
+    case HttpFault::Unframed10:
+      return "Unframed10";
+    case HttpFault::RangeShortEnd:
+      return "RangeShortEnd";
+    case HttpFault::RangeWrongTotal:
+      return "RangeWrongTotal";
+    case HttpFault::RangeForFresh:
+      return "RangeForFresh";
+    case HttpFault::EmptyOk:
+      return "EmptyOk";
+    case HttpFault::EmptyPartial:
+      return "EmptyPartial";
+    case HttpFault::NoContentRange416:
+      return "NoContentRange416";
+    case HttpFault::Redirect:
+      return "Redirect";
   }
   return "?";
 }
@@ -232,8 +257,8 @@ void FaultServer::Impl::Answer(RawSocket s, const std::string& head) {
       const std::size_t end = cut ? static_cast<std::size_t>(std::clamp<std::int64_t>(
                                         count, 0, static_cast<std::int64_t>(file.size())))
                                   : file.size();
-      SendAll(s, std::string(cut ? "HTTP/1.1" : "HTTP/1.0") + " 200 OK\r\n\r\n" +
-                     file.substr(0, end));
+      SendAll(s,
+              std::string(cut ? "HTTP/1.1" : "HTTP/1.0") + " 200 OK\r\n\r\n" + file.substr(0, end));
       return;
     }
     case HttpFault::GarbageStatus:
@@ -256,8 +281,8 @@ void FaultServer::Impl::Answer(RawSocket s, const std::string& head) {
 }
 
 // The answer for a request starting at `start` (-1: no range asked), spoilt by `f`.
-void FaultServer::Impl::SendFileAnswer(RawSocket s, const std::string& file,
-                                       std::int64_t start, HttpFault f, std::int64_t count) {
+void FaultServer::Impl::SendFileAnswer(RawSocket s, const std::string& file, std::int64_t start,
+                                       HttpFault f, std::int64_t count) {
   const auto size = static_cast<std::int64_t>(file.size());
   if (start >= size) {
     SendAll(s, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
@@ -276,11 +301,11 @@ void FaultServer::Impl::SendFileAnswer(RawSocket s, const std::string& file,
   if (f == HttpFault::LongerLength) length += count;
   head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
   if (!SendAll(s, head)) return;
-  const bool cut = f == HttpFault::CloseAfter || f == HttpFault::ResetAfter ||
-                   f == HttpFault::StallAfter;
+  const bool cut =
+      f == HttpFault::CloseAfter || f == HttpFault::ResetAfter || f == HttpFault::StallAfter;
   const std::int64_t end = cut ? std::clamp<std::int64_t>(count, from, size) : size;
   if (!SendAll(s, std::string_view(file).substr(static_cast<std::size_t>(from),
-                                                  static_cast<std::size_t>(end - from)))) {
+                                                static_cast<std::size_t>(end - from)))) {
     return;
   }
   if (f == HttpFault::ResetAfter) Abort(s);
@@ -296,7 +321,8 @@ void FaultServer::Impl::SendFileAnswer(RawSocket s, const std::string& file,
 void FaultServer::Impl::SendChunked(RawSocket s, const std::string& file, HttpFault f,
                                     std::int64_t count) {
   std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-  const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(file.size())));
+  const auto at = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(file.size())));
   std::size_t done = 0;
   while (done < file.size()) {
     // Chunks end at file byte `at` so that a fault there falls between two chunks.
@@ -328,7 +354,8 @@ void FaultServer::Impl::SendChunked(RawSocket s, const std::string& file, HttpFa
     SendAll(s, out);
     return;
   }
-  out += f == HttpFault::ChunkedTrailers ? "0\r\nX-Checksum: none\r\nX-More: yes\r\n\r\n" : "0\r\n\r\n";
+  out += f == HttpFault::ChunkedTrailers ? "0\r\nX-Checksum: none\r\nX-More: yes\r\n\r\n"
+                                         : "0\r\n\r\n";
   SendAll(s, out);
 }
 
@@ -365,8 +392,9 @@ bool FaultServer::Impl::SendSpoiltRange(RawSocket s, const std::string& file, st
       return true;
     case HttpFault::NoContentRange416:
       if (range < 0) return false;
-      SendAll(s, "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Length: 0\r\n"
-                 "Connection: close\r\n\r\n");
+      SendAll(s,
+              "HTTP/1.1 416 Requested Range Not Satisfiable\r\nContent-Length: 0\r\n"
+              "Connection: close\r\n\r\n");
       return true;
     default:
       return false;

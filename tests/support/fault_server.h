@@ -24,16 +24,16 @@ enum class HttpFault {
   GarbageStatus,      // bytes that are no status line, then an orderly close
   EndlessHeader,      // a status line, then one header line that never ends
   // Chunked bodies (200, chunks of at most 1000 bytes):
-  ChunkedBadSize,     // "ZZZZ" where the size after file byte N belongs
-  ChunkedHugeSize,    // a 17-digit size after file byte N
-  ChunkedHtml,        // an HTML page where the size after file byte N belongs
-  ChunkedCutBetween,  // an orderly close after the chunk that ends at file byte N
-  ChunkedCutInside,   // an orderly close at file byte N, inside its chunk
-  ChunkedNoLastChunk, // every chunk, then a close without the last (empty) chunk
-  ChunkedTrailers,    // a correct chunked body whose last chunk carries trailer lines
+  ChunkedBadSize,      // "ZZZZ" where the size after file byte N belongs
+  ChunkedHugeSize,     // a 17-digit size after file byte N
+  ChunkedHtml,         // an HTML page where the size after file byte N belongs
+  ChunkedCutBetween,   // an orderly close after the chunk that ends at file byte N
+  ChunkedCutInside,    // an orderly close at file byte N, inside its chunk
+  ChunkedNoLastChunk,  // every chunk, then a close without the last (empty) chunk
+  ChunkedTrailers,     // a correct chunked body whose last chunk carries trailer lines
   // Answers without length:
-  UnframedCut11,      // HTTP/1.1 200 with neither length nor chunks, closed after byte N
-  Unframed10,         // HTTP/1.0 200 with no length: the whole file, then an orderly close
+  UnframedCut11,  // HTTP/1.1 200 with neither length nor chunks, closed after byte N
+  Unframed10,     // HTTP/1.0 200 with no length: the whole file, then an orderly close
   // Ranges that lie:
   RangeShortEnd,      // 206 for the asked start whose range ends N bytes into the file's rest
   RangeWrongTotal,    // 206 whose Content-Range total is N bytes more than the file's size

@@ -297,8 +297,8 @@ Launch PrepareProFtpd(const std::string& program, const FtpServerInfo& info, boo
   return launch;
 }
 
-Launch Prepare(FtpServerKind kind, const std::string& program, const FtpServerInfo& info,
-               bool ipv6, const std::string& conf, const Account& account) {
+Launch Prepare(FtpServerKind kind, const std::string& program, const FtpServerInfo& info, bool ipv6,
+               const std::string& conf, const Account& account) {
   switch (kind) {
     case FtpServerKind::Vsftpd:
       return PrepareVsftpd(program, info, ipv6, conf);
@@ -454,8 +454,8 @@ class ServerProcess {
   // The server leads a process group of its own (setsid), so that its connection handlers
   // end with it. The shell gives up after ten minutes at the latest, should the test die
   // without removing the flag (its Wine parent is no reliable sign of that).
-  static std::string Script(const Launch& launch, const std::string& conf,
-                            const std::string& root, const Account& account) {
+  static std::string Script(const Launch& launch, const std::string& conf, const std::string& root,
+                            const Account& account) {
     const std::string log = Quote(conf + "/server.log");
     const std::string stopped = "touch " + Quote(conf + "/stopped");
     std::ostringstream s;

@@ -23,13 +23,13 @@ std::string FindProgram(const std::string& name);
 
 // Skips (developer machine) or fails (CI) the current test when `program` is missing, naming
 // the Debian package that provides it. Leaves the full path in `var`.
-#define OV_REQUIRE_PROGRAM(var, program, package)                                        \
-  std::string var = ::ov::testing::FindProgram(program);                                 \
-  if (var.empty()) {                                                                     \
-    if (::ov::testing::RunningInCi()) {                                                  \
-      FAIL() << (program) << " is missing (Debian package " << (package)                 \
-             << "); scripts/setup installs it";                                          \
-    }                                                                                    \
-    GTEST_SKIP() << (program) << " is missing: run scripts/setup (Debian package "       \
-                 << (package) << ")";                                                    \
+#define OV_REQUIRE_PROGRAM(var, program, package)                                               \
+  std::string var = ::ov::testing::FindProgram(program);                                        \
+  if (var.empty()) {                                                                            \
+    if (::ov::testing::RunningInCi()) {                                                         \
+      FAIL() << (program) << " is missing (Debian package " << (package)                        \
+             << "); scripts/setup installs it";                                                 \
+    }                                                                                           \
+    GTEST_SKIP() << (program) << " is missing: run scripts/setup (Debian package " << (package) \
+                 << ")";                                                                        \
   }

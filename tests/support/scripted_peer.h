@@ -46,8 +46,8 @@ class ScriptedPeer {
                                              // UDP: one datagram, compared
   ScriptedPeer& Receive(std::size_t count);  // TCP: exactly `count` bytes; UDP: one datagram
   ScriptedPeer& ReceiveUntil(std::string terminator);  // TCP: up to and including `terminator`
-                                                      // (e.g. "\r\n" or "\r\n\r\n")
-  ScriptedPeer& ReceiveUntilClose();         // TCP: everything until the client closes
+                                                       // (e.g. "\r\n" or "\r\n\r\n")
+  ScriptedPeer& ReceiveUntilClose();                   // TCP: everything until the client closes
   ScriptedPeer& Wait(int ms);
   ScriptedPeer& Close();  // graceful close of the connection
   ScriptedPeer& Reset();  // abortive close (linger 0): the client sees a reset

@@ -35,7 +35,8 @@ std::string ApacheConfig(const std::string& folder) {
     << "TypesConfig /etc/mime.types\n"
     << "DocumentRoot \"" << folder << "/www\"\n"
     << "<Directory \"" << folder << "/www\">\n  Require all granted\n</Directory>\n";
-  for (const int code : kRedirectCodes) c << "Redirect " << code << " /r" << code << " /setup.rar\n";
+  for (const int code : kRedirectCodes)
+    c << "Redirect " << code << " /r" << code << " /setup.rar\n";
   return c.str();
 }
 
@@ -57,9 +58,12 @@ std::string LighttpdConfig(const std::string& folder) {
 
 const char* WebServerName(WebServerKind kind) {
   switch (kind) {
-    case WebServerKind::Nginx: return "nginx";
-    case WebServerKind::Apache: return "apache2";
-    case WebServerKind::Lighttpd: return "lighttpd";
+    case WebServerKind::Nginx:
+      return "nginx";
+    case WebServerKind::Apache:
+      return "apache2";
+    case WebServerKind::Lighttpd:
+      return "lighttpd";
   }
   return "?";
 }
@@ -67,9 +71,12 @@ const char* WebServerName(WebServerKind kind) {
 const char* WebServerProgram(WebServerKind kind) {
 #ifdef _WIN32
   switch (kind) {
-    case WebServerKind::Nginx: return "/usr/sbin/nginx";
-    case WebServerKind::Apache: return "/usr/sbin/apache2";
-    case WebServerKind::Lighttpd: return "/usr/sbin/lighttpd";
+    case WebServerKind::Nginx:
+      return "/usr/sbin/nginx";
+    case WebServerKind::Apache:
+      return "/usr/sbin/apache2";
+    case WebServerKind::Lighttpd:
+      return "/usr/sbin/lighttpd";
   }
   return "";
 #else

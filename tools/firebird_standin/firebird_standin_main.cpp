@@ -54,7 +54,8 @@ void RegisterUninstall() {
 void RegisterService() {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) return;
-  const std::wstring binary = std::wstring(L"\"") + kServerFolder + L"firebird.exe\" -s DefaultInstance";
+  const std::wstring binary =
+      std::wstring(L"\"") + kServerFolder + L"firebird.exe\" -s DefaultInstance";
   SC_HANDLE service = CreateServiceW(
       manager, L"FirebirdServerDefaultInstance", L"Firebird Server - DefaultInstance",
       SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,

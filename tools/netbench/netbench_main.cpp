@@ -92,25 +92,35 @@ int main(int argc, char** argv) {
   const std::int64_t bytes = mib << 20;
   const std::string file = "/tmp/netbench_" + std::to_string(::getpid()) + ".bin";
   ov::netbench::BodyServer server;
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" +
-                          std::to_string(bytes);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + std::to_string(bytes);
   std::printf("%lld MiB, median of %d runs\n", static_cast<long long>(mib), runs);
 
-  Print("THTTPSend -> discard", bytes, Median(runs, [&] {
-          DiscardStream out;
-          return FetchHttp(url, out, bytes);
-        }, ThreadCpuSeconds));
-  Print("THTTPSend -> file", bytes, Median(runs, [&] {
-          auto out = ov::FileStream::Open(file, ov::FileStream::Mode::Create, nullptr);
-          return out && FetchHttp(url, *out, bytes);
-        }, ThreadCpuSeconds));
+  Print("THTTPSend -> discard", bytes,
+        Median(
+            runs,
+            [&] {
+              DiscardStream out;
+              return FetchHttp(url, out, bytes);
+            },
+            ThreadCpuSeconds));
+  Print("THTTPSend -> file", bytes,
+        Median(
+            runs,
+            [&] {
+              auto out = ov::FileStream::Open(file, ov::FileStream::Mode::Create, nullptr);
+              return out && FetchHttp(url, *out, bytes);
+            },
+            ThreadCpuSeconds));
   const std::string curl = "curl -s -o ";
-  Print("curl -> /dev/null", bytes, Median(runs, [&] {
-          return std::system((curl + "/dev/null " + url).c_str()) == 0;
-        }, ChildrenCpuSeconds));
-  Print("curl -> file", bytes, Median(runs, [&] {
-          return std::system((curl + file + " " + url).c_str()) == 0;
-        }, ChildrenCpuSeconds));
+  Print("curl -> /dev/null", bytes,
+        Median(
+            runs, [&] { return std::system((curl + "/dev/null " + url).c_str()) == 0; },
+            ChildrenCpuSeconds));
+  Print("curl -> file", bytes,
+        Median(
+            runs, [&] { return std::system((curl + file + " " + url).c_str()) == 0; },
+            ChildrenCpuSeconds));
   std::remove(file.c_str());
   return 0;
 }

@@ -20,8 +20,7 @@ std::string ProgressLine::Format(std::int64_t done, std::int64_t total, double k
   const int percent = static_cast<int>(done * 100 / total);
   std::snprintf(text, sizeof text, "%12lld / %lld bytes %3d%%  %.1f KiB/s  %02u:%02u:%02u left",
                 static_cast<long long>(done), static_cast<long long>(total), percent,
-                kib_per_second, seconds_left / 3600u, seconds_left / 60u % 60u,
-                seconds_left % 60u);
+                kib_per_second, seconds_left / 3600u, seconds_left / 60u % 60u, seconds_left % 60u);
   return text;
 }
 

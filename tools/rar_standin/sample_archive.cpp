@@ -22,7 +22,7 @@ bool SafeName(const std::string& name) {
 }  // namespace
 
 std::optional<std::vector<ArchiveEntry>> ParseSampleArchive(const std::string& bytes,
-                                                           std::string& error) {
+                                                            std::string& error) {
   std::size_t pos = 0;
   std::string line;
   if (!ReadLine(bytes, pos, line) || line != "OVPK1") {

@@ -18,6 +18,6 @@ struct ArchiveEntry {
 
 // The entries, or nullopt with `error` set when the bytes are no complete archive.
 std::optional<std::vector<ArchiveEntry>> ParseSampleArchive(const std::string& bytes,
-                                                           std::string& error);
+                                                            std::string& error);
 
 }  // namespace ov::standin

@@ -32,7 +32,9 @@ namespace {
 
 using ov::uidriver::UiSession;
 
-DWORD Seconds(const std::string& text) { return static_cast<DWORD>(std::atof(text.c_str()) * 1000); }
+DWORD Seconds(const std::string& text) {
+  return static_cast<DWORD>(std::atof(text.c_str()) * 1000);
+}
 
 void Say(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);

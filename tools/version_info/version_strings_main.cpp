@@ -54,14 +54,16 @@ int main(int argc, char** argv) {
   }
   char* end = nullptr;
   const long selector = std::strtol(argv[1], &end, 10);
-  const auto profile = *end == '\0' ? ov::FindEditionProfile(static_cast<int>(selector)) : std::nullopt;
+  const auto profile =
+      *end == '\0' ? ov::FindEditionProfile(static_cast<int>(selector)) : std::nullopt;
   if (!profile) {
     std::fprintf(stderr, "version_strings: no edition %s (the editions are -1 to 5)\n", argv[1]);
     return 1;
   }
   std::ofstream header(argv[2], std::ios::binary | std::ios::trunc);
   header << "// Generated at build time from the edition table; do not edit.\n"
-         << "#define OV_FILE_DESCRIPTION " << Literal(ov::Utf8ToAnsi(OneLine(profile->Title))) << "\n";
+         << "#define OV_FILE_DESCRIPTION " << Literal(ov::Utf8ToAnsi(OneLine(profile->Title)))
+         << "\n";
   for (int i = 3; i < argc; ++i) {
     const std::string_view definition = argv[i];
     const auto equals = definition.find('=');

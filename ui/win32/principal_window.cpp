@@ -189,14 +189,13 @@ void PrincipalWindow::CreateControls() {
                      Box(199, 37, 246, 53), WS_EX_CONTROLPARENT);
   SetPanelBrush(edition, PanelBrush(Control::PTipo));
   Add(Control::Image1, top, L"STATIC", L"", kChild | SS_OWNERDRAW, Box(12, 10, 181, 76));
-  Add(Control::Label1, top, L"STATIC", L"Bem vindo ao instalador ", text,
-      Box(197, 4, 238, 23));
+  Add(Control::Label1, top, L"STATIC", L"Bem vindo ao instalador ", text, Box(197, 4, 238, 23));
   Add(Control::LblSistema, edition, L"STATIC", L"", kChild | SS_CENTER, Box(1, 1, 244, 51));
   Add(Control::Label2, hwnd_, L"STATIC", L"Site:", text, Box(8, 343, 30, 16));
   Add(Control::Label3, hwnd_, L"STATIC", L"E-Mail: " + Widen(build_config::kVendorEmail), label,
       Box(4, 360, 272, 16));
-  Add(Control::Label4, hwnd_, L"STATIC", L"Telefone: " + Widen(build_config::kVendorPhone),
-      text, Box(4, 376, 166, 16));
+  Add(Control::Label4, hwnd_, L"STATIC", L"Telefone: " + Widen(build_config::kVendorPhone), text,
+      Box(4, 376, 166, 16));
   Add(Control::Label5, hwnd_, L"STATIC", L"WhatsApp ", label, Box(8, 391, 72, 16));
   Add(Control::Image2, hwnd_, L"STATIC", L"", kChild | SS_OWNERDRAW, Box(76, 391, 19, 20));
   Add(Control::Label6, hwnd_, L"STATIC", Widen(build_config::kVendorWhatsAppShown) + L" ", label,

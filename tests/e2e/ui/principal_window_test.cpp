@@ -31,7 +31,8 @@ int TextWidth(HWND hwnd) {
   std::wstring text = Text(hwnd);
   while (!text.empty() && text.back() == L' ') text.pop_back();
   HDC dc = GetDC(hwnd);
-  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, previous);
@@ -101,7 +102,7 @@ TEST_F(PrincipalWindowTest, ControlsHaveTheirIdsParentsPlacesAndTexts) {
     Control control;
     Control parent;  // Control::StatusBar stands for the window itself here
     RECT place;
-    std::wstring text;  // empty: not compared
+    std::wstring text;            // empty: not compared
     bool one_line_label = false;  // grows past its design width to show its whole text
   } cases[] = {
       {Control::BtnCancelar, Control::StatusBar, {374, 358, 449, 383}, L"Cancelar"},

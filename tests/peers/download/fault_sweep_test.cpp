@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,8 +57,8 @@ class FaultSweep : public ::testing::Test {
   void ExpectNeverWrong(const std::string& label) {
     const std::string part = std::string(kName) + ".part";
     if (folder_.Exists(kName)) {
-      EXPECT_TRUE(folder_.Read(kName) == content_) << label << ": the finished file is wrong ("
-                                                    << folder_.Size(kName) << " bytes)";
+      EXPECT_TRUE(folder_.Read(kName) == content_)
+          << label << ": the finished file is wrong (" << folder_.Size(kName) << " bytes)";
       EXPECT_FALSE(folder_.Exists(part)) << label << ": a part file beside the finished file";
       return;
     }
@@ -116,8 +116,8 @@ TEST_F(FaultSweep, CutConnectionsAtEveryBoundary) {
 
 // A body cut short never becomes the finished file, however the cut is made.
 TEST_F(FaultSweep, CutBodyIsNeverFinished) {
-  for (const HttpFault fault : {HttpFault::CloseAfter, HttpFault::ResetAfter,
-                                HttpFault::StallAfter, HttpFault::LongerLength}) {
+  for (const HttpFault fault : {HttpFault::CloseAfter, HttpFault::ResetAfter, HttpFault::StallAfter,
+                                HttpFault::LongerLength}) {
     server_.SetFault(fault, fault == HttpFault::LongerLength ? 10 : 2048);
     Fetch(HttpFaultName(fault));
     EXPECT_FALSE(folder_.Exists(kName)) << HttpFaultName(fault);
@@ -131,8 +131,8 @@ TEST_F(FaultSweep, CutBodyIsNeverFinished) {
 TEST_F(FaultSweep, LargeFileCutAndResumed) {
   content_ = DownloadPattern(300000);
   server_.SetContent(content_);
-  for (const std::int64_t n : {std::int64_t{65535}, std::int64_t{65537}, std::int64_t{150000},
-                               std::int64_t{299999}}) {
+  for (const std::int64_t n :
+       {std::int64_t{65535}, std::int64_t{65537}, std::int64_t{150000}, std::int64_t{299999}}) {
     for (const HttpFault fault : {HttpFault::CloseAfter, HttpFault::ResetAfter}) {
       FaultThenResume(fault, n);
     }
@@ -146,8 +146,8 @@ TEST_F(FaultSweep, LargeFileCutAndResumed) {
 
 // A stall costs a whole timeout, so only the start, middle and end are tried.
 TEST_F(FaultSweep, StallsEndAtTheTimeout) {
-  for (const std::int64_t n : {std::int64_t{0}, std::int64_t{kFileSize / 2},
-                               std::int64_t{kFileSize - 1}}) {
+  for (const std::int64_t n :
+       {std::int64_t{0}, std::int64_t{kFileSize / 2}, std::int64_t{kFileSize - 1}}) {
     FaultThenResume(HttpFault::StallAfter, n);
   }
 }
@@ -161,8 +161,8 @@ TEST_F(FaultSweep, LyingAnswers) {
 TEST_F(FaultSweep, ResumeMeetsAnswerForOtherBytes) {
   for (const HttpFault fault : {HttpFault::WholeForRange, HttpFault::WrongContentRange}) {
     for (const std::int64_t part : {std::int64_t{1}, std::int64_t{1024}, std::int64_t{4999}}) {
-      const std::string label = std::string(HttpFaultName(fault)) + " after " +
-                                std::to_string(part) + " bytes";
+      const std::string label =
+          std::string(HttpFaultName(fault)) + " after " + std::to_string(part) + " bytes";
       folder_.Write(std::string(kName) + ".part", content_.substr(0, part));
       server_.SetFault(fault, 7);
       Fetch(label);
@@ -229,8 +229,8 @@ TEST_F(FaultSweep, NeverAWrongFileAndTheOldOneSurvives) {
     const TDownloadResult result = downloader_.LastResult();
     const std::string final_bytes = folder_.Read(kName);
     if (c.completes) {
-      EXPECT_TRUE(final_bytes == content_) << label << ": not finished (" << final_bytes.size()
-                                           << " bytes)";
+      EXPECT_TRUE(final_bytes == content_)
+          << label << ": not finished (" << final_bytes.size() << " bytes)";
       EXPECT_EQ(result.Outcome, TDownloadOutcome::Completed) << label;
     } else {
       EXPECT_EQ(final_bytes, old_file) << label << ": the old file was replaced";

@@ -26,8 +26,7 @@ class FtpDownload : public ::testing::TestWithParam<FtpServerKind> {
   void Prepare(const FtpServer& server) {
     content_ = DownloadPattern(700000);
     std::filesystem::create_directories(std::filesystem::path(server.Info().root) / "pub");
-    std::ofstream(std::filesystem::path(server.Info().root) / "pub" / "setup.rar",
-                  std::ios::binary)
+    std::ofstream(std::filesystem::path(server.Info().root) / "pub" / "setup.rar", std::ios::binary)
         << content_;
     downloader_.SetProtocolo(protFTP);
     downloader_.SetDownloadDest(folder_.Path());
@@ -38,10 +37,10 @@ class FtpDownload : public ::testing::TestWithParam<FtpServerKind> {
     ftp.FtpPass = "test@";
     ftp.FtpTimeout = 5000;
     downloader_.SetFTP(ftp);
-    downloader_.SetOnHookStatus([this](TBlockSocket&, THookSocketReason reason, std::int32_t,
-                                       std::int32_t) {
-      if (reason == HR_SocketClose) ++closes_;
-    });
+    downloader_.SetOnHookStatus(
+        [this](TBlockSocket&, THookSocketReason reason, std::int32_t, std::int32_t) {
+          if (reason == HR_SocketClose) ++closes_;
+        });
   }
 
   void Fetch(const std::string& url, const std::string& name = "") {

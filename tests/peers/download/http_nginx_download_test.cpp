@@ -37,10 +37,10 @@ class NginxDownload : public ::testing::Test {
     }
     downloader_.SetProtocolo(protHTTP);
     downloader_.SetDownloadDest(folder_.Path());
-    downloader_.SetOnHookStatus([this](TBlockSocket&, THookSocketReason reason, std::int32_t,
-                                       std::int32_t) {
-      if (reason == HR_SocketClose) ++closes_;
-    });
+    downloader_.SetOnHookStatus(
+        [this](TBlockSocket&, THookSocketReason reason, std::int32_t, std::int32_t) {
+          if (reason == HR_SocketClose) ++closes_;
+        });
   }
 
   void Fetch(const std::string& path, const std::string& name) {
@@ -146,8 +146,8 @@ TEST_F(NginxDownload, OneGibibyteInBoundedMemory) {
   }
   PeakMemory memory;
   std::int64_t monitors = 0;
-  downloader_.SetOnHookMonitor([&](TBlockSocket&, std::int32_t, std::int32_t, double,
-                                   std::uint16_t, std::uint16_t, std::uint16_t) {
+  downloader_.SetOnHookMonitor([&](TBlockSocket&, std::int32_t, std::int32_t, double, std::uint16_t,
+                                   std::uint16_t, std::uint16_t) {
     if (++monitors % 64 == 0) memory.Sample();
   });
   Fetch("/big.bin", "big.bin");

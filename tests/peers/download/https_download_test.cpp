@@ -129,8 +129,9 @@ TEST_F(HttpsDownload, StallInTheBodyEndsAtTheTimeout) {
       .Send("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + content_.substr(0, 100000))
       .Stall()
       .Start();
-  const auto server = Serve("good.pem", "location / { proxy_pass http://127.0.0.1:" +
-                                            origin.PortText() + "; proxy_buffering off; }");
+  const auto server =
+      Serve("good.pem", "location / { proxy_pass http://127.0.0.1:" + origin.PortText() +
+                            "; proxy_buffering off; }");
   ASSERT_NE(server, nullptr);
   downloader_.Proxy().ProxyTimeout = 1500;
   const auto start = std::chrono::steady_clock::now();

@@ -17,10 +17,10 @@
 namespace ov {
 namespace {
 
-using testing::NginxServer;
 using crypto::Sha256;
 using crypto::Sha256OfFile;
 using crypto::ToHex;
+using testing::NginxServer;
 
 // A response stream that keeps only a running digest: the body never sits in memory.
 class HashingStream : public Stream {

@@ -30,8 +30,8 @@ class HttpsClient : public ::testing::Test {
     std::string error;
     pki_ = TestPki::Make(&error);
     ASSERT_NE(pki_, nullptr) << error;
-    server_ = NginxServer::StartTls(nginx, pki_->UnixPath("good.pem"),
-                                    pki_->UnixPath("leaf.key"), &error);
+    server_ = NginxServer::StartTls(nginx, pki_->UnixPath("good.pem"), pki_->UnixPath("leaf.key"),
+                                    &error);
     ASSERT_NE(server_, nullptr) << error;
     for (const char* name : {"a.txt", "b.txt"}) {
       std::ofstream(server_->Root() + "/" + name, std::ios::binary) << "file " << name;

@@ -41,11 +41,11 @@ class DownloadFixture : public ::testing::Test {
     downloader.SetOnAfterDownload([this](TDownloaderEngine&) { events.push_back("After"); });
     downloader.SetOnDownloadStatus(
         [this](TDownloaderEngine&, TDownloadStatus status) { statuses.push_back(status); });
-    downloader.SetOnHookStatus([this](TBlockSocket&, THookSocketReason reason, std::int32_t to,
-                                      std::int32_t done) {
-      events.push_back(HookReasonName(reason));
-      if (reason == HR_ReadCount) read_counts.push_back({to, done});
-    });
+    downloader.SetOnHookStatus(
+        [this](TBlockSocket&, THookSocketReason reason, std::int32_t to, std::int32_t done) {
+          events.push_back(HookReasonName(reason));
+          if (reason == HR_ReadCount) read_counts.push_back({to, done});
+        });
     downloader.SetOnHookMonitor([this](TBlockSocket&, std::int32_t, std::int32_t, double,
                                        std::uint16_t, std::uint16_t, std::uint16_t) {
       if (events.empty() || events.back() != "Monitor") events.push_back("Monitor");

@@ -25,7 +25,8 @@ TEST(UrlReference, ResolvesAgainstTheRequestedUrl) {
       {"./../../../top.rar", "http://h:81/top.rar"},
       {"?z=3", "http://h:81/pub/dir/file.rar?z=3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolveUrlReference(base, c.reference), c.expected) << c.reference;
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveUrlReference(base, c.reference), c.expected) << c.reference;
   EXPECT_EQ(UrlAuthority("http://H:80/x"), UrlAuthority("http://h/y"));
   EXPECT_NE(UrlAuthority("http://h:81/x"), UrlAuthority("http://h/x"));
 }

@@ -8,8 +8,8 @@ TEST(Harness, WindowsBuildRunsInsideWine) {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   ASSERT_NE(ntdll, nullptr);
   using VersionFn = const char* (*)();
-  auto wine_version =
-      reinterpret_cast<VersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+  auto wine_version = reinterpret_cast<VersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
   ASSERT_NE(wine_version, nullptr) << "not running under Wine";
   EXPECT_NE(std::string(wine_version()), "");
   EXPECT_EQ(sizeof(void*), 4u) << "the Windows build must be 32-bit";

@@ -177,9 +177,9 @@ TEST(SocketBindingLifecycle, EveryCallAfterTheLastReleaseFailsWith10093) {
   TVarSin sin;
   EXPECT_EQ(ResolveSin(sin, "127.0.0.1", "80", ws::kAfInet, ws::kIpProtoTcp, ws::kSockStream, true),
             ws::kWsaNotInitialised);
-  EXPECT_EQ(ResolveSin(sin, "localhost", "80", ws::kAfUnspec, ws::kIpProtoTcp, ws::kSockStream,
-                       true),
-            ws::kWsaNotInitialised);
+  EXPECT_EQ(
+      ResolveSin(sin, "localhost", "80", ws::kAfUnspec, ws::kIpProtoTcp, ws::kSockStream, true),
+      ws::kWsaNotInitialised);
 
   TTCPBlockSocket later;
   later.Connect("127.0.0.1", "80");

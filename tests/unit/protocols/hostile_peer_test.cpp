@@ -22,8 +22,8 @@ using testing::PeerUrl;
 using testing::ScriptedPeer;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDripMs = 200;      // one byte this often keeps every single wait alive
-constexpr int kDripBytes = 100;   // 20 s of dripping: far beyond every deadline below
+constexpr int kDripMs = 200;     // one byte this often keeps every single wait alive
+constexpr int kDripBytes = 100;  // 20 s of dripping: far beyond every deadline below
 constexpr int kDeadlineMs = 1000;
 
 double SecondsSince(Clock::time_point start) {
@@ -173,7 +173,8 @@ TEST(HostilePeerDeadlines, ConnectTimeoutIsTheClientsSetting) {
   http.Timeout = 10000;
   http.ConnectTimeout = 500;
   const auto start = Clock::now();
-  EXPECT_FALSE(http.HTTPMethod("GET", "http://" + listener.Host() + ":" + listener.PortText() + "/"));
+  EXPECT_FALSE(
+      http.HTTPMethod("GET", "http://" + listener.Host() + ":" + listener.PortText() + "/"));
   EXPECT_EQ(http.Sock().LastError(), 10060);
   EXPECT_LT(SecondsSince(start), 3.0);
 }
@@ -254,7 +255,8 @@ TEST(HostilePeerInjection, LineBreaksAndNulAreRefusedBeforeAnythingIsSent) {
        [&](ScriptedPeer& p) {
          return http_get("http://" + p.Host() + "\r\nX: y:" + p.PortText() + "/", {});
        }},
-      {"url with nul", [&](ScriptedPeer& p) { return http_get(PeerUrl(p, std::string("/a\0b", 4)), {}); }},
+      {"url with nul",
+       [&](ScriptedPeer& p) { return http_get(PeerUrl(p, std::string("/a\0b", 4)), {}); }},
       {"header value",
        [&](ScriptedPeer& p) {
          return http_get(PeerUrl(p, "/r"),
@@ -288,11 +290,17 @@ TEST(HostilePeerInjection, LineBreaksAndNulAreRefusedBeforeAnythingIsSent) {
          return socket.LastError();
        }},
       {"ftp user",
-       [&](ScriptedPeer& p) { return ftp_login(p, [](TFTPSend& f) { f.UserName = "u\r\nDELE x"; }); }},
+       [&](ScriptedPeer& p) {
+         return ftp_login(p, [](TFTPSend& f) { f.UserName = "u\r\nDELE x"; });
+       }},
       {"ftp password",
-       [&](ScriptedPeer& p) { return ftp_login(p, [](TFTPSend& f) { f.Password = "p\nSITE x"; }); }},
+       [&](ScriptedPeer& p) {
+         return ftp_login(p, [](TFTPSend& f) { f.Password = "p\nSITE x"; });
+       }},
       {"ftp account",
-       [&](ScriptedPeer& p) { return ftp_login(p, [](TFTPSend& f) { f.Account = std::string("a\0", 2); }); }},
+       [&](ScriptedPeer& p) {
+         return ftp_login(p, [](TFTPSend& f) { f.Account = std::string("a\0", 2); });
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

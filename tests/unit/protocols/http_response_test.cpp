@@ -168,8 +168,8 @@ TEST(HttpResponse, BodyTheOutputStreamCannotTakeIsAFailure) {
     }
   };
   const std::string body(5000, 'd');
-  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" +
-                              body + "\r\n0\r\n\r\n";
+  const std::string chunked =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1388\r\n" + body + "\r\n0\r\n\r\n";
   for (const std::string& answer :
        {SizedResponse(body), "HTTP/1.0 200 OK\r\n\r\n" + body, chunked}) {
     SCOPED_TRACE(answer.substr(0, 40));
@@ -455,8 +455,8 @@ TEST(HttpResponse, FloodsEndAtTheHeadBudget) {
        300000},
       {"blank lines before the status line", "", std::string(4096, '\n'), 4000},
       {"blank lines between chunks",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
-       std::string(4096, '\n'), 4000},
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", std::string(4096, '\n'),
+       4000},
   };
   for (const Case& c : cases) {
     Exchange x;
