@@ -169,12 +169,12 @@ int Run(HINSTANCE instance, int show, const ov::CommandLine& command_line) {
   form.SetInstallActions({[&workflow, &outcome] { outcome = workflow.BtnInstalarClick(); },
                           [&workflow] { workflow.RequestCancel(); }});
   window->SetEvents({
-      [&form] { form.BtnCancelarClick(); },
-      [&form] { form.BtnInstalarClick(); },
-      [&form] { form.FormClose(); },
-      [&form](int index) { form.RGAceiteClick(index); },
-      [&form] { form.Label5Click(); },
-      [&form] { form.Label7Click(); },
+      .BtnCancelarClick = [&form] { form.BtnCancelarClick(); },
+      .BtnInstalarClick = [&form] { form.BtnInstalarClick(); },
+      .Close = [&form] { form.FormClose(); },
+      .RGAceiteClick = [&form](int index) { form.RGAceiteClick(index); },
+      .Label5Click = [&form] { form.Label5Click(); },
+      .Label7Click = [&form] { form.Label7Click(); },
   });
 
   if (options.Mode != ov::WindowMode::VerySilent) {

@@ -74,7 +74,49 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
 }  // namespace
 
-int ControlId(Control control) { return kFirstControlId + static_cast<int>(control); }
+int ControlId(Control control) {
+  switch (control) {
+    case Control::BtnCancelar:
+      return control_id::kBtnCancelar;
+    case Control::BtnInstalar:
+      return control_id::kBtnInstalar;
+    case Control::StatusBar:
+      return control_id::kStatusBar;
+    case Control::PPasso1:
+      return control_id::kPPasso1;
+    case Control::MMLicencaUsoGratuito:
+      return control_id::kMMLicencaUsoGratuito;
+    case Control::RGAceite:
+      return control_id::kRGAceite;
+    case Control::ProgressBar:
+      return control_id::kProgressBar;
+    case Control::MMLicencaUsoDemo:
+      return control_id::kMMLicencaUsoDemo;
+    case Control::PTipo:
+      return control_id::kPTipo;
+    case Control::Image1:
+      return control_id::kImage1;
+    case Control::Label1:
+      return control_id::kLabel1;
+    case Control::LblSistema:
+      return control_id::kLblSistema;
+    case Control::Label2:
+      return control_id::kLabel2;
+    case Control::Label3:
+      return control_id::kLabel3;
+    case Control::Label4:
+      return control_id::kLabel4;
+    case Control::Label5:
+      return control_id::kLabel5;
+    case Control::Image2:
+      return control_id::kImage2;
+    case Control::Label6:
+      return control_id::kLabel6;
+    case Control::Label7:
+      return control_id::kLabel7;
+  }
+  return 0;
+}
 
 NumberSeparators ReadLocaleSeparators() {
   NumberSeparators separators;

@@ -14,6 +14,7 @@
 
 #include "ui/installer_view.h"
 #include "ui/progress_format.h"
+#include "ui/win32/control_ids.h"
 #include "ui/win32/gdi_handles.h"
 #include "ui/win32/window_content.h"
 
@@ -23,12 +24,10 @@ inline constexpr wchar_t kWindowClassName[] = L"TFPrincipal";
 inline constexpr int kClientWidth = 455;  // at 96 DPI
 inline constexpr int kClientHeight = 432;
 
-// Dialog control id of each control: kFirstControlId + its position in Control.
-inline constexpr int kFirstControlId = 1000;
+// Dialog control id of each control (ui/win32/control_ids.h).
 int ControlId(Control control);
-// The two items of the acceptance group ("Não aceito", "Aceito").
-inline constexpr int kRadioNaoAceitoId = 1100;
-inline constexpr int kRadioAceitoId = 1101;
+inline constexpr int kRadioNaoAceitoId = control_id::kRadioNaoAceito;
+inline constexpr int kRadioAceitoId = control_id::kRadioAceito;
 
 // The user's thousands and decimal separators.
 NumberSeparators ReadLocaleSeparators();

@@ -29,7 +29,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scripted_site import ScriptedSite  # noqa: E402
 
 WINDOW = ["window", "TFPrincipal", "Instalador", "60"]
-ID_CANCELAR, ID_INSTALAR, ID_STATUS, ID_LOG, ID_ACEITO = 1000, 1001, 1002, 1004, 1101
+
+
+def control_ids():
+    """The window's control ids, as ui/win32/control_ids.h declares them."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "ui",
+                          "win32", "control_ids.h")
+    ids = dict(re.findall(r"inline constexpr int k(\w+) = (\d+);", open(header).read()))
+    return {name: int(value) for name, value in ids.items()}
+
+
+CONTROL_IDS = control_ids()
+ID_CANCELAR, ID_INSTALAR = CONTROL_IDS["BtnCancelar"], CONTROL_IDS["BtnInstalar"]
+ID_STATUS, ID_LOG = CONTROL_IDS["StatusBar"], CONTROL_IDS["MMLicencaUsoGratuito"]
+ID_ACEITO = CONTROL_IDS["RadioAceito"]
 INSTALL_DIR = "Ovilar_Conserto"          # edition 3
 SUBFOLDER = "Ovilar.Conserto/"
 DATABASE = "DBOVILAR_KOVRA.FDB"

@@ -59,9 +59,12 @@ class PrincipalWindowTest : public ::testing::Test {
     InstallContext context;
     context.Profile = EditionProfileOrBlank(3);
     form->FormCreate(context);
-    window->SetEvents({[this] { form->BtnCancelarClick(); }, [this] { form->BtnInstalarClick(); },
-                       [this] { form->FormClose(); }, [this](int i) { form->RGAceiteClick(i); },
-                       [this] { form->Label5Click(); }, [this] { form->Label7Click(); }});
+    window->SetEvents({.BtnCancelarClick = [this] { form->BtnCancelarClick(); },
+                       .BtnInstalarClick = [this] { form->BtnInstalarClick(); },
+                       .Close = [this] { form->FormClose(); },
+                       .RGAceiteClick = [this](int i) { form->RGAceiteClick(i); },
+                       .Label5Click = [this] { form->Label5Click(); },
+                       .Label7Click = [this] { form->Label7Click(); }});
     ShowWindow(window->Handle(), SW_SHOWNORMAL);
     UpdateWindow(window->Handle());
     window->ProcessMessages();
