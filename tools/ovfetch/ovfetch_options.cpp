@@ -12,11 +12,14 @@ const char* Usage() {
 
 const char* Help() {
   return "\n"
-         "Downloads URL (http:// or ftp://) into DEST-FOLDER through NAME.part, resuming a part\n"
-         "file left by an earlier run, and gives it its final name (NAME, else the URL's last\n"
-         "segment) only when every byte arrived.\n"
+         "Downloads URL (http://, https:// or ftp://) into DEST-FOLDER through NAME.part,\n"
+         "resuming a part file left by an earlier run, and gives it its final name (NAME, else\n"
+         "the URL's last segment) only when every byte arrived. Over https:// the server's\n"
+         "certificate chain and name are always checked, against the system's trusted roots.\n"
          "\n"
          "  --quiet           no progress line\n"
+         "  --cacert FILE     trust only the CA certificates in FILE (PEM) for https://,\n"
+         "                    instead of the system's trusted roots\n"
          "  --sha256 HEX      fail unless the file's SHA-256 is HEX (64 hexadecimal digits),\n"
          "                    computed while it arrives; a whole file with another digest\n"
          "                    is deleted and does not get the final name\n"
@@ -34,9 +37,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool takes_value =
-        arg == "--ftp" || arg == "--user" || arg == "--pass" || arg == "--cacert" ||
-        arg == "--sha256";
+    const bool takes_value = arg == "--ftp" || arg == "--user" || arg == "--pass" ||
+                             arg == "--cacert" || arg == "--sha256";
     if (takes_value && i + 1 >= args.size()) {
       error = arg + " needs a value";
       return std::nullopt;
