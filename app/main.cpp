@@ -17,6 +17,7 @@
 #include "installer/install_log_lines.h"
 #include "installer/installation_workflow.h"
 #include "net/socket_interface.h"
+#include "net/ssl_client.h"
 #include "net/unicode.h"
 #include "ov/build_config.h"
 #ifdef OV_SAMPLE_SITE_BASE_URL
@@ -33,6 +34,9 @@
 #include "ui/principal.h"
 #include "ui/win32/principal_window.h"
 #include "ui/win32/window_content.h"
+#ifdef OV_SAMPLE_SITE_BASE_URL
+#include "sample_site_ca.h"
+#endif
 
 namespace {
 
@@ -68,6 +72,14 @@ ov::InstallContext InstallContextOfThisBuild(const ov::SystemInfo& system) {
   return context;
 #else
   return ov::MakeBuildInstallContext(system);
+#endif
+}
+
+// The sample-site build trusts the sample site's test CA, and only it, for every download; the
+// product's build keeps the CA of OV_CA_CERT or the system's roots.
+void TrustTheCAOfThisBuild() {
+#ifdef OV_SAMPLE_SITE_BASE_URL
+  if (*ov::sample_site::kCaCertPem != '\0') ov::DefaultCertCA = ov::sample_site::kCaCertPem;
 #endif
 }
 
@@ -196,6 +208,7 @@ int Run(HINSTANCE instance, int show, const ov::CommandLine& command_line) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   ov::RestrictDllSearchToSystem();  // before anything loads a DLL by name
   const ov::CommandLine command_line = ov::ParseCommandLine(ov::Narrow(GetCommandLineW()));
+  TrustTheCAOfThisBuild();
   try {
     return Run(instance, show, command_line);
   } catch (const std::exception& error) {

@@ -1,5 +1,5 @@
-# Runs ovfetch with ARGS (separated by "|") and checks its exit status (EXPECTED_RC) and that standard error
-# contains EXPECTED_ERR.
+# Runs ovfetch with ARGS (separated by "|") and checks its exit status (EXPECTED_RC), that standard error
+# contains EXPECTED_ERR and, with EXPECTED_OUT, that standard output contains that.
 # With SEED, that file is written into OUT_DIR first (an older download already in place).
 file(MAKE_DIRECTORY ${OUT_DIR})
 if(SEED)
@@ -7,7 +7,7 @@ if(SEED)
 endif()
 string(REPLACE "|" ";" ARGS "${ARGS}")
 execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGS}
-                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
 if(NOT rc STREQUAL EXPECTED_RC)
   message(FATAL_ERROR "exit status ${rc}, expected ${EXPECTED_RC}; stderr: ${err}")
 endif()
@@ -24,4 +24,10 @@ if(SEED)
 endif()
 if(at EQUAL -1)
   message(FATAL_ERROR "stderr lacks '${EXPECTED_ERR}': ${err}")
+endif()
+if(EXPECTED_OUT)
+  string(FIND "${out}" "${EXPECTED_OUT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "stdout lacks '${EXPECTED_OUT}': ${out}")
+  endif()
 endif()

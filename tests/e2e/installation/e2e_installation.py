@@ -4,9 +4,11 @@ its window by uidriver.exe, downloading from a sample site served by nginx on lo
 
 Each scenario gets a fresh copy of a template Wine prefix (Windows 7, so the firewall rule goes
 through netsh.exe, replaced in the template by a stand-in that records its command line), its
-own sample site served by nginx on the loopback port the sample-site build of the installer
-(app/sample-site/Instalador.exe, OV_SAMPLE_SITE_PORT) downloads from, so scenarios run one at a
-time. Screenshots and the final log are kept under <build>/e2e/<scenario>/. Run under a virtual
+own sample site served by nginx over HTTPS on the loopback port the sample-site build of the
+installer (app/sample-site/Instalador.exe, OV_SAMPLE_SITE_PORT) downloads from, so scenarios run
+one at a time. The site's certificate for localhost comes from the build folder's test CA
+(<build>/sample-site-tls, made by tools/sample_site/make_site_tls.sh), the one CA that build of
+the installer trusts. Screenshots and the final log are kept under <build>/e2e/<scenario>/. Run under a virtual
 display (xvfb-run); exits 0 when the scenario held.
 
 Usage: e2e_installation.py --build <win32 build> --source <source root> --scenario NAME
@@ -52,6 +54,9 @@ CHECKING_SIGNATURE = "Conferindo a assinatura digital dos arquivos do servidor"
 NOT_VOUCHED = "n\u00e3o confere com a assinatura digital do fornecedor"
 SERVER_FILES = "os arquivos do servidor n\u00e3o correspondem aos que o fornecedor assinou"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# What a first installation on a machine without a server downloads, below /instalador/.
+DOWNLOADS = ["Firebird3.0.exe", "RAR.exe", SUBFOLDER + "executavel.rar", "arquivos.rar",
+             SUBFOLDER + "Banco30.rar"]
 
 
 class Failure(Exception):
@@ -90,6 +95,9 @@ class Scenario:
         self.installer = None
         self.keep_prefix = False
         self.port = sample_site_port(build)
+        self.tls = os.path.join(build, "sample-site-tls")
+        if not os.path.isfile(os.path.join(self.tls, "localhost.key")):
+            raise Failure("no sample-site certificate in %s: configure the build" % self.tls)
         self.install = os.path.join(self.prefix, "drive_c", INSTALL_DIR)
         self.common_desktop = os.path.join(self.prefix, "drive_c", "users", "Public", "Desktop")
         self.user_desktop = os.path.join(self.prefix, "drive_c", "users", "root", "Desktop")
@@ -156,7 +164,18 @@ class Scenario:
     def site_file(self, relative):
         return os.path.join(self.dir, "site", "instalador", relative)
 
-    def start_nginx(self, rate_limit=None):
+    def other_ca_tls(self):
+        """A CA and a localhost certificate of this scenario's own, which the installer does not
+        trust; their folder."""
+        folder = os.path.join(self.dir, "other-ca")
+        subprocess.run(["sh", os.path.join(self.source, "tools/sample_site/make_site_tls.sh"), folder,
+                        "Some Other CA"], check=True, stdout=subprocess.DEVNULL)
+        return folder
+
+    def start_nginx(self, rate_limit=None, tls=None):
+        """Serves the site over HTTPS with the certificate in folder `tls` (default: the one
+        the installer trusts); the access log names each request's TLS version."""
+        tls = tls or self.tls
         with socket.socket() as probe:
             # As nginx does: connections of an earlier run still waiting out their close do
             # not count, only a program listening there.
@@ -170,12 +189,16 @@ class Scenario:
         limit = "    location ~ executavel\\.rar$ { limit_rate %s; }\n" % rate_limit if rate_limit else ""
         with open(conf, "w") as f:
             f.write("daemon off;\nworker_processes 1;\npid %s/nginx.pid;\nerror_log %s/nginx-error.log;\n"
-                    "events { worker_connections 64; }\nhttp {\n  access_log %s/nginx-access.log;\n"
+                    "events { worker_connections 64; }\nhttp {\n"
+                    "  log_format tls '$remote_addr \"$request\" $status $body_bytes_sent $ssl_protocol';\n"
+                    "  access_log %s/nginx-access.log tls;\n"
                     "  client_body_temp_path %s; proxy_temp_path %s; fastcgi_temp_path %s;\n"
                     "  uwsgi_temp_path %s; scgi_temp_path %s;\n"
                     "  types { application/octet-stream exe rar; }\n"
-                    "  server {\n    listen 127.0.0.1:%d;\n    root %s/site;\n%s  }\n}\n" % (
-                        (self.dir,) * 3 + (self.dir,) * 5 + (self.port, self.dir, limit)))
+                    "  server {\n    listen 127.0.0.1:%d ssl;\n    server_name localhost;\n"
+                    "    ssl_certificate %s/localhost.pem;\n    ssl_certificate_key %s/localhost.key;\n"
+                    "    ssl_protocols TLSv1.2 TLSv1.3;\n    root %s/site;\n%s  }\n}\n" % (
+                        (self.dir,) * 3 + (self.dir,) * 5 + (self.port, tls, tls, self.dir, limit)))
         self.nginx = subprocess.Popen(["/usr/sbin/nginx", "-c", conf, "-p", self.dir],
                                       stdin=subprocess.DEVNULL)
         for _ in range(100):
@@ -188,7 +211,9 @@ class Scenario:
 
     def start_scripted_site(self, silent=False, cuts=None):
         """The sample site served by a loopback server of this process that stages faults."""
-        self.site = ScriptedSite(os.path.join(self.dir, "site"), self.port, silent, cuts)
+        self.site = ScriptedSite(os.path.join(self.dir, "site"), self.port, silent, cuts,
+                                 tls=(os.path.join(self.tls, "localhost.pem"),
+                                      os.path.join(self.tls, "localhost.key")))
         return self.site
 
     def mount_small_disk(self, folder, kib):
@@ -432,9 +457,8 @@ def check_log_file(s, runs):
           sum(e.startswith("Windows vers\u00e3o 6.1") for e in entries) == runs,
           "each run starts with the version, Windows 7 and no arguments")
     check(in_order(FIRST_RUN_STEPS, entries), "the window's steps are there in their order")
-    for name in ["Firebird3.0.exe", "RAR.exe", SUBFOLDER + "executavel.rar", "arquivos.rar",
-                 SUBFOLDER + "Banco30.rar"]:
-        check(any(re.match(r"Download http://127\.0\.0\.1:%d/instalador/%s: [\d.]+ bytes em "
+    for name in DOWNLOADS:
+        check(any(re.match(r"Download https://localhost:%d/instalador/%s: [\d.]+ bytes em "
                            r"[\d.]+,\d s - conclu\u00eddo$" % (s.port, re.escape(name)), e)
                   for e in entries), "download logged: " + name)
     check("Executado C:\\Ovilar_Conserto\\instala.bat: c\u00f3digo de sa\u00edda 0" in entries,
@@ -442,6 +466,17 @@ def check_log_file(s, runs):
     check(entries.count("Resultado: instalado (c\u00f3digo de sa\u00edda 0).") == runs,
           "each run ends with its outcome")
     check("pinebrook" not in text, "the server's password is not in the log file")
+
+
+def check_served_over_tls(s):
+    """nginx's access log: each download was served whole (200) over TLS 1.2 or later, and no
+    request came without TLS."""
+    lines = read_text(os.path.join(s.dir, "nginx-access.log")).splitlines()
+    for name in DOWNLOADS:
+        check(any(re.search(r'"GET /instalador/%s HTTP/1\.1" 200 \d+ TLSv1\.[23]$' % re.escape(name), l)
+                  for l in lines), "served over TLS: " + name)
+    check(lines and all(re.search(r" TLSv1\.[23]$", l) for l in lines),
+          "every request of the %d in the access log came over TLS" % len(lines))
 
 
 def scenario_fresh_then_rerun(s):
@@ -454,6 +489,7 @@ def scenario_fresh_then_rerun(s):
     log = finish_with_success(s, "3-first-run")
     check_complete_install(s, log, "3.0")
     check_log_file(s, runs=1)
+    check_served_over_tls(s)
     firebird = s.calls(os.path.join(s.install, "Programas"))
     check('/SP- /SILENT /MERGETASKS="CopyFbClientAsGds32Task" /PASSWORD=pinebrook' in firebird,
           "Firebird setup ran silently with the client task and password")
@@ -667,9 +703,11 @@ def scenario_cut_twice_resumed(s):
     digest = lambda p: hashlib.sha256(open(p, "rb").read()).hexdigest()
     check(digest(s.installed("executavel.rar")) == digest(s.site_file(SUBFOLDER + "executavel.rar")),
           "the archive pieced together from three transfers equals the served one")
-    asked = [(start, status) for path, start, status in site.requests if path.endswith("executavel.rar")]
+    asked = [(start, status) for path, start, status, _ in site.requests if path.endswith("executavel.rar")]
     check(len(asked) == 3 and [st for _, st in asked] == [200, 206, 206] and
           0 < asked[1][0] < asked[2][0], "each attempt resumed where the last stopped: %s" % asked)
+    versions = {version for _, _, _, version in site.requests}
+    check(versions <= {"TLSv1.2", "TLSv1.3"}, "every request came over TLS: %s" % versions)
 
 
 def scenario_http_404(s):
@@ -680,6 +718,34 @@ def scenario_http_404(s):
     log = failed_run(s, "http-404", "HTTP 404 Not Found")
     check("Tentando de novo" not in log, "a 404 is not retried")
     check(not os.path.exists(s.installed("ConfRede.ini")), "no later step ran")
+    cancel_and_end(s)
+
+
+def scenario_untrusted_certificate(s):
+    """The site answers with a certificate from a CA the installer does not trust (a machine in
+    the middle): the run stops before the first download with the clear cause, nothing was
+    received, so no setup ran and nothing was unpacked."""
+    s.make_prefix()
+    s.make_site()
+    s.start_nginx(tls=s.other_ca_tls())
+    start_and_accept(s)
+    log = failed_run(s, "untrusted-certificate", "certificado de seguran")
+    check("Tentando de novo" not in log, "an untrusted certificate is not retried")
+    text = ("o certificado de seguran\u00e7a do servidor localhost:%d n\u00e3o \u00e9 "
+            "confi\u00e1vel. O download foi recusado para proteger este computador." % s.port)
+    check(text in read_text(s.installed("instalacao.log")), "the log file has the cause: " + text)
+    check(read_text(os.path.join(s.dir, "nginx-access.log")) == "",
+          "no request got past the handshake: nothing was downloaded")
+    setup = s.installed("Programas/Firebird3.0.exe")
+    check(not os.path.exists(setup) and not os.path.exists(setup + ".part"),
+          "no Firebird setup (nor a .part of it) was written")
+    check(not s.calls(os.path.join(s.install, "Programas")) and
+          not os.path.exists(os.path.join(s.prefix, "drive_c", "Program Files", "Firebird")),
+          "no setup ran")
+    files = [os.path.relpath(os.path.join(folder, name), s.install)
+             for folder, _, names in os.walk(s.install) for name in names]
+    check(files == ["instalacao.log"],
+          "nothing was written or unpacked: the installation folder holds the log alone %s" % files)
     cancel_and_end(s)
 
 
@@ -798,8 +864,9 @@ def start_tinyproxy(s):
 
 def scenario_system_proxy(s):
     """The prefix's Internet Settings name a real tinyproxy on loopback: every download goes
-    through it (its log shows each request); /PROXY= to a closed port fails with the proxy's
-    message, exit code 1; an exception for the site's address goes direct."""
+    through a tunnel of it (its log shows a CONNECT to the site for each, nginx serves them over
+    TLS); /PROXY= to a closed port fails with the proxy's message, exit code 1; an exception
+    for the site's host name goes direct."""
     new_machine(s)
     port, proxy_log = start_tinyproxy(s)
     settings = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
@@ -810,11 +877,10 @@ def scenario_system_proxy(s):
     run = s.start_with_arguments("/VERYSILENT", "/ACEITO")
     wait_unseen(run, 240)
     check(run.returncode == 0, "installed through the proxy (exit code 0)")
-    requests = read_text(proxy_log)
-    for name in ["Firebird3.0.exe", "RAR.exe", SUBFOLDER + "executavel.rar", "arquivos.rar",
-                 SUBFOLDER + "Banco30.rar"]:
-        check("GET http://127.0.0.1:%d/instalador/%s HTTP/1." % (s.port, name) in requests,
-              "the proxy's log shows the request for " + name)
+    tunnel = "CONNECT localhost:%d HTTP/1." % s.port
+    tunnels = read_text(proxy_log).count(tunnel)
+    check(tunnels >= len(DOWNLOADS), "the proxy's log shows %d tunnels to the site" % tunnels)
+    check_served_over_tls(s)
     log = read_text(s.installed("instalacao.log"))
     check("Proxy: 127.0.0.1:%d (configurado no Windows)." % port in log,
           "the log file names the Windows proxy")
@@ -829,12 +895,12 @@ def scenario_system_proxy(s):
 
     # An exception for the site's address: the next run goes straight to it.
     s.wine("reg", "add", settings, "/v", "ProxyOverride", "/t", "REG_SZ", "/d",
-           "<-loopback>;127.0.0.*", "/f")
-    before = read_text(proxy_log).count("GET http://")
+           "<-loopback>;localhost", "/f")
+    before = read_text(proxy_log).count(tunnel)
     run = s.start_with_arguments("/VERYSILENT", "/ACEITO")
     wait_unseen(run, 240)
     check(run.returncode == 0, "a run with the site among the exceptions completes")
-    check(read_text(proxy_log).count("GET http://") == before,
+    check(read_text(proxy_log).count(tunnel) == before,
           "no request went through the proxy for an exception")
 
 
@@ -1008,6 +1074,7 @@ SCENARIOS = {
     "nothing_listens": scenario_nothing_listens,
     "cut_twice_resumed": scenario_cut_twice_resumed,
     "http_404": scenario_http_404,
+    "untrusted_certificate": scenario_untrusted_certificate,
     "full_disk": scenario_full_disk,
     "two_instances": scenario_two_instances,
     "very_silent": scenario_very_silent,

@@ -1,21 +1,30 @@
 """A download site on loopback whose faults a scenario chooses: it serves the sample site's files
-(with byte ranges, as nginx does), and can stay silent after a request or cut chosen transfers
-off half-way. Runs on threads inside the scenario's own process; stop() ends it and every
-connection it holds."""
+over HTTPS (with byte ranges, as nginx does), and can stay silent after a request or cut chosen
+transfers off half-way. Runs on threads inside the scenario's own process; stop() ends it and
+every connection it holds."""
 import os
 import re
 import socket
+import ssl
 import threading
+
+# A handshake that has not ended by then is given up.
+HANDSHAKE_SECONDS = 30
 
 
 class ScriptedSite:
-    def __init__(self, root, port, silent=False, cuts=None):
+    def __init__(self, root, port, silent=False, cuts=None, tls=None):
         """root: the folder served as "/"; silent: read each request and never answer;
         cuts: {file name: count} - the first `count` transfers of that file stop half-way
-        with a reset."""
+        with a reset; tls: (certificate chain file, key file) to serve over TLS."""
         self.root, self.port, self.silent = root, port, silent
         self.cuts = dict(cuts or {})
-        self.requests = []  # (path, first byte asked for, status)
+        self.requests = []  # (path, first byte asked for, status, TLS version or None)
+        self._tls = None
+        if tls:
+            self._tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self._tls.minimum_version = ssl.TLSVersion.TLSv1_2
+            self._tls.load_cert_chain(*tls)
         self._lock = threading.Lock()
         self._stop = threading.Event()
         self._connections = []
@@ -48,6 +57,12 @@ class ScriptedSite:
 
     def _serve(self, conn):
         try:
+            if self._tls:
+                conn.settimeout(HANDSHAKE_SECONDS)
+                conn = self._tls.wrap_socket(conn, server_side=True)
+                conn.settimeout(None)
+                with self._lock:
+                    self._connections.append(conn)
             head = b""
             while b"\r\n\r\n" not in head:
                 chunk = conn.recv(4096)
@@ -58,7 +73,7 @@ class ScriptedSite:
                 self._stop.wait()
                 return
             self._answer(conn, head.decode("latin-1"))
-        except OSError:
+        except (OSError, ValueError):
             pass
         finally:
             try:
@@ -72,13 +87,13 @@ class ScriptedSite:
         asked = re.search(r"^Range:\s*bytes=(\d+)-", head, re.M | re.I)
         start = int(asked.group(1)) if asked else 0
         if not os.path.isfile(local):
-            self._record(path, start, 404)
+            self._record(conn, path, start, 404)
             conn.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
             return
         with open(local, "rb") as f:
             body = f.read()
         status = "206 Partial Content" if asked else "200 OK"
-        self._record(path, start, int(status[:3]))
+        self._record(conn, path, start, int(status[:3]))
         rest = body[start:]
         head_out = "HTTP/1.1 %s\r\nContent-Length: %d\r\nConnection: close\r\n" % (status, len(rest))
         if asked:
@@ -88,11 +103,12 @@ class ScriptedSite:
         if self.cuts.get(name, 0) > 0:
             self.cuts[name] -= 1
             conn.sendall(rest[: len(rest) // 2])
-            # A reset, not a graceful close: the connection was cut.
+            # A reset, not a graceful close (nor a TLS close_notify): the connection was cut.
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
             return
         conn.sendall(rest)
 
-    def _record(self, path, start, status):
+    def _record(self, conn, path, start, status):
+        version = conn.version() if isinstance(conn, ssl.SSLSocket) else None
         with self._lock:
-            self.requests.append((path, start, status))
+            self.requests.append((path, start, status, version))
