@@ -79,4 +79,17 @@ bool RetryCanHelp(DownloadCause cause) {
   return cause == DownloadCause::ConnectionCut || cause == DownloadCause::TimedOut;
 }
 
+bool NeedsAMend(DownloadCause cause) {
+  switch (cause) {
+    case DownloadCause::CertificateUntrusted:
+    case DownloadCause::CertificateOutOfDate:
+    case DownloadCause::CertificateNameMismatch:
+    case DownloadCause::SecureConnectionFailed:
+    case DownloadCause::Rejected:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace ov

@@ -25,9 +25,11 @@ const std::string kSuccessWithWarnings =
 const std::string kCancelled = "Instala\u00e7\u00e3o interrompida a pedido do usu\u00e1rio.";
 const std::string kNotVouched = " n\u00e3o confere com a assinatura digital do fornecedor.";
 
-// A step that failed: its log line says what and which file.
+// A step that failed: its log line says what and which file. Some failures come back on every
+// run until someone mends their cause (the server's certificate or files, this computer's clock).
 struct StepFailure {
   std::string What;
+  bool RerunAloneHelps = true;
 };
 // The user asked to stop; raised at the next step boundary.
 struct CancelledRun {};
@@ -225,7 +227,8 @@ class InstallationWorkflow::Steps {
     Begin("Conferindo a assinatura digital dos arquivos do servidor");
     const std::string manifest = FetchAfresh(std::string(crypto::kManifestName));
     const std::string signature = FetchAfresh(std::string(crypto::kManifestSignatureName));
-    if (const auto refused = payload_.Accept(manifest, signature)) throw StepFailure{*refused};
+    if (const auto refused = payload_.Accept(manifest, signature))
+      throw StepFailure{*refused, false};
     w_.downloader_.SetFileCheck([this](const std::string&, const crypto::Sha256Digest& digest) {
       return payload_.Vouches(current_url_, digest);
     });
@@ -240,8 +243,9 @@ class InstallationWorkflow::Steps {
       DownloadFile(base_ + name, ip_, name);
     } catch (const StepFailure& failure) {
       throw StepFailure{failure.What +
-                        " Sem a lista de arquivos assinada pelo fornecedor nenhum arquivo \u00e9 "
-                        "baixado nem executado."};
+                            " Sem a lista de arquivos assinada pelo fornecedor nenhum arquivo "
+                            "\u00e9 baixado nem executado.",
+                        failure.RerunAloneHelps};
     }
     const std::optional<std::string> bytes = files().ReadFile(path, crypto::kMaxManifestBytes);
     if (!bytes) {
@@ -257,7 +261,8 @@ class InstallationWorkflow::Steps {
     if (!payload_.Enabled() || payload_.Vouches(url, files().Sha256OfFile(path))) return;
     if (!files().RemoveFile(path)) {
       throw StepFailure{"O arquivo " + path + kNotVouched +
-                        " Ele n\u00e3o foi executado e n\u00e3o p\u00f4de ser apagado."};
+                            " Ele n\u00e3o foi executado e n\u00e3o p\u00f4de ser apagado.",
+                        false};
     }
     w_.ui_.AddLog("O arquivo " + path + kNotVouched +
                   " Ele n\u00e3o ser\u00e1 usado; uma nova c\u00f3pia ser\u00e1 baixada.");
@@ -266,9 +271,11 @@ class InstallationWorkflow::Steps {
   // Right before a program runs: hashed again, so that nothing changed since it was checked.
   void RequireVouched(const std::string& path, const std::string& url) {
     if (!payload_.Enabled() || payload_.Vouches(url, files().Sha256OfFile(path))) return;
-    throw StepFailure{"O arquivo " + path + kNotVouched +
-                      " Ele n\u00e3o foi executado: foi alterado depois do download, ou os "
-                      "arquivos do servidor n\u00e3o correspondem aos que o fornecedor assinou."};
+    throw StepFailure{
+        "O arquivo " + path + kNotVouched +
+            " Ele n\u00e3o foi executado: foi alterado depois do download, ou os "
+            "arquivos do servidor n\u00e3o correspondem aos que o fornecedor assinou.",
+        false};
   }
 
   // One download, resumed by itself after a cut or a stall; the final file must be there and no
@@ -287,7 +294,8 @@ class InstallationWorkflow::Steps {
       RefineByDisk(result, path + ".part");
       if (!RetryCanHelp(result.Cause) || attempt > kDownloadRetries)
         throw StepFailure{"Falha no download de " + name + " (" + url +
-                          "): " + DownloadFailureText(result, url, path)};
+                              "): " + DownloadFailureText(result, url, path),
+                          !NeedsAMend(result.Cause)};
       w_.ui_.AddLog("Download de " + name + " interrompido: " +
                     DownloadFailureText(result, url, path) + " Tentando de novo (" +
                     std::to_string(attempt) + "/" + std::to_string(kDownloadRetries) + ").");
@@ -497,7 +505,7 @@ InstallOutcome InstallationWorkflow::Execute(const InstallRequest& request) {
       ui_.AddLog(kCancelled);
       return InstallOutcome::Cancelled;
     }
-    ui_.ShowError(ErrorBoxText(failure.What));
+    ui_.ShowError(ErrorBoxText(failure.What, failure.RerunAloneHelps));
     return InstallOutcome::Failed;
   } catch (const CancelledRun&) {
     ui_.AddLog(kCancelled);
@@ -534,10 +542,14 @@ void InstallationWorkflow::FileLog(const std::string& line) {
   if (log_file_ != nullptr) log_file_->Write(line);
 }
 
-std::string InstallationWorkflow::ErrorBoxText(const std::string& what) const {
-  std::string text = "A instala\u00e7\u00e3o n\u00e3o foi conclu\u00edda.\r\n\r\n" + what +
-                     "\r\n\r\nExecute o instalador novamente: a instala\u00e7\u00e3o continua de "
-                     "onde parou.";
+std::string InstallationWorkflow::ErrorBoxText(const std::string& what,
+                                               bool rerun_alone_helps) const {
+  std::string text = "A instala\u00e7\u00e3o n\u00e3o foi conclu\u00edda.\r\n\r\n" + what;
+  text += rerun_alone_helps
+              ? "\r\n\r\nExecute o instalador novamente: a instala\u00e7\u00e3o continua de onde "
+                "parou."
+              : "\r\n\r\nExecutar o instalador novamente n\u00e3o resolve enquanto o problema "
+                "acima n\u00e3o for corrigido. Se precisar de ajuda, fale com o suporte.";
   if (log_file_ != nullptr && !log_file_->Paths().empty())
     text += "\r\n\r\n" + LogLocationText(log_file_->Paths().front());
   return text;

@@ -66,7 +66,7 @@ class InstallationWorkflow {
   InstallOutcome Execute(const InstallRequest& request);
   InstallOutcome Finish(InstallOutcome outcome);
   void FileLog(const std::string& line);
-  std::string ErrorBoxText(const std::string& what) const;
+  std::string ErrorBoxText(const std::string& what, bool rerun_alone_helps) const;
 
   const InstallContext& context_;
   PlatformServices platform_;

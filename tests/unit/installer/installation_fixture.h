@@ -19,6 +19,12 @@ inline const std::string kDb = kIp + "DBOVILAR_KOVRA.FDB";
 inline const std::string kReminder =
     "N\u00c3O ESQUE\u00c7A DE EXECUTAR ESTE INSTALADOR COM PERMISS\u00c3O DE ADMINISTRADOR";
 inline const std::string kSuccess = "Instala\u00e7\u00e3o concluida com sucesso.";
+// How a failure box ends: running again resumes, or only helps once the cause is mended.
+inline const std::string kRerunResumes =
+    "Execute o instalador novamente: a instala\u00e7\u00e3o continua de onde parou.";
+inline const std::string kRerunNeedsAMend =
+    "Executar o instalador novamente n\u00e3o resolve enquanto o problema acima n\u00e3o for "
+    "corrigido.";
 
 inline bool Contains(const std::vector<std::string>& lines, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();

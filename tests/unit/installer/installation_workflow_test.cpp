@@ -419,10 +419,13 @@ TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
   auto busy = DownloadResult::Failure(DownloadCause::ServerError);
   busy.HttpCode = 503;
   busy.HttpReason = "Service Unavailable";
+  // Causes that come back on every run until someone mends them: the box does not promise that
+  // running again resumes the installation.
   struct Case {
     DownloadResult Result;
     WriteProblem Disk;
     std::string Text;
+    bool NeedsAMend = false;
   } cases[] = {
       {server, WriteProblem::None, "arquivo n\u00e3o encontrado no servidor (HTTP 404 Not Found)."},
       {busy, WriteProblem::None, "o servidor respondeu com o erro HTTP 503 Service Unavailable."},
@@ -438,16 +441,20 @@ TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
        "sem permiss\u00e3o para gravar na pasta " + kIp + "."},
       {DownloadResult::Failure(DownloadCause::CertificateUntrusted), WriteProblem::None,
        "o certificado de seguran\u00e7a do servidor srv.test n\u00e3o \u00e9 "
-       "confi\u00e1vel. O download foi recusado para proteger este computador."},
+       "confi\u00e1vel. O download foi recusado para proteger este computador.",
+       true},
       {DownloadResult::Failure(DownloadCause::CertificateOutOfDate), WriteProblem::None,
        "o certificado de seguran\u00e7a do servidor srv.test est\u00e1 vencido ou ainda "
-       "n\u00e3o \u00e9 v\u00e1lido. Confira a data e a hora deste computador."},
+       "n\u00e3o \u00e9 v\u00e1lido. Confira a data e a hora deste computador.",
+       true},
       {DownloadResult::Failure(DownloadCause::CertificateNameMismatch), WriteProblem::None,
        "o certificado de seguran\u00e7a apresentado n\u00e3o pertence ao servidor srv.test. "
-       "O download foi recusado para proteger este computador."},
+       "O download foi recusado para proteger este computador.",
+       true},
       {DownloadResult::Failure(DownloadCause::SecureConnectionFailed), WriteProblem::None,
        "n\u00e3o foi poss\u00edvel estabelecer uma conex\u00e3o segura (HTTPS) com o "
-       "servidor srv.test."},
+       "servidor srv.test.",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -461,6 +468,8 @@ TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
     EXPECT_EQ(t.ui.Log.back(), "Falha no download de RAR.exe (" + url + "): " + c.Text);
     ASSERT_EQ(t.ui.Errors.size(), 1u);
     EXPECT_NE(t.ui.Errors[0].find(c.Text), std::string::npos);
+    EXPECT_EQ(t.ui.Errors[0].find(kRerunResumes) == std::string::npos, c.NeedsAMend);
+    EXPECT_EQ(t.ui.Errors[0].find(kRerunNeedsAMend) != std::string::npos, c.NeedsAMend);
   }
 }
 

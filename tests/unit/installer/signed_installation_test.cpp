@@ -104,6 +104,9 @@ TEST(SignedInstallationManifest, AManifestThatIsNotTheVendorsStopsBeforeAnyOther
     ASSERT_EQ(t.ui.Errors.size(), 1u);
     EXPECT_NE(t.ui.Errors[0].find(c.wanted), std::string::npos) << t.ui.Errors[0];
     EXPECT_TRUE(AnyContains(t.ui.Log, c.wanted));
+    // A server without its manifest may be in the middle of publishing; a refused signature
+    // comes back on every run.
+    EXPECT_EQ(t.ui.Errors[0].find(kRerunNeedsAMend) != std::string::npos, !c.manifest_missing);
   }
 }
 
@@ -120,6 +123,8 @@ TEST_F(SignedInstallationTest, ATamperedProgramOnTheServerIsDiscardedAndARerunAf
                            ". O arquivo foi descartado e nada dele foi executado.";
   EXPECT_EQ(ui.Log.back(), line);
   EXPECT_NE(ui.Errors[0].find(line), std::string::npos);
+  EXPECT_NE(ui.Errors[0].find(kRerunNeedsAMend), std::string::npos) << ui.Errors[0];
+  EXPECT_EQ(ui.Errors[0].find(kRerunResumes), std::string::npos);
 
   downloader.Served[kBase + "RAR.exe"] = "body of RAR.exe";
   EXPECT_EQ(workflow.BtnInstalarClick(), InstallOutcome::Completed);
