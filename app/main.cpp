@@ -20,9 +20,6 @@
 #include "net/ssl_client.h"
 #include "net/unicode.h"
 #include "ov/build_config.h"
-#ifdef OV_SAMPLE_SITE_BASE_URL
-#include "ov/sample_site_key.h"
-#endif
 #include "platform/win32/process_guards.h"
 #include "platform/win32/win32_file_appender.h"
 #include "platform/win32/win32_local_clock.h"
@@ -35,7 +32,7 @@
 #include "ui/win32/principal_window.h"
 #include "ui/win32/window_content.h"
 #ifdef OV_SAMPLE_SITE_BASE_URL
-#include "sample_site_ca.h"
+#include "sample_site_config.h"
 #endif
 
 namespace {
@@ -67,8 +64,9 @@ ov::InstallContext InstallContextOfThisBuild(const ov::SystemInfo& system) {
 #ifdef OV_SAMPLE_SITE_BASE_URL
   ov::InstallContext context =
       ov::MakeInstallContext(ov::build_config::kEditionSelector, OV_SAMPLE_SITE_BASE_URL, system);
-  context.SigningKeyPem = *kSampleSiteSigningKeyPem != '\0' ? kSampleSiteSigningKeyPem
-                                                            : ov::build_config::kSigningKeyPem;
+  context.SigningKeyPem = *ov::sample_site::kSigningKeyPem != '\0'
+                              ? ov::sample_site::kSigningKeyPem
+                              : ov::build_config::kSigningKeyPem;
   return context;
 #else
   return ov::MakeBuildInstallContext(system);
