@@ -263,6 +263,7 @@ class TBlockSocket {
   void ConnectWithTimeout(const TVarSin& sin);
   bool WaitConnectOutcome(std::int32_t timeout);
   void ConvertPacketLineEnds(std::string& packet);
+  std::size_t LineEndPartnerLength(std::string_view front);
   // Waits as a packet read does; the bytes the platform holds (at most 65536), or 0 with
   // LastError 10054 (peer closed) or 10060 (nothing came in time).
   std::int32_t WaitForNetworkData(std::int32_t timeout);

@@ -89,24 +89,26 @@ std::uint8_t TBlockSocket::PeekByte(std::int32_t timeout) {
 
 // ---- Packets ------------------------------------------------------------------------------
 
-void TBlockSocket::ConvertPacketLineEnds(std::string& packet) {
-  if (!ConvertLineEnd || packet.empty()) return;
-  // The line before ended in a lone CR (or LF) at the end of the data: drop its partner here.
-  if (last_cr_ && packet.front() == '\n') packet.erase(0, 1);
-  if (!packet.empty() && last_lf_ && packet.front() == '\r') packet.erase(0, 1);
+// With ConvertLineEnd, a line that ended in a lone CR (or LF) at the end of the data before
+// leaves its partner at the front of the next data: its length here, and the record of that
+// line end is cleared once there is data to look at.
+std::size_t TBlockSocket::LineEndPartnerLength(std::string_view front) {
+  if (!ConvertLineEnd || front.empty()) return 0;
+  std::size_t partner = 0;
+  if (last_cr_ && front[partner] == '\n') ++partner;
+  if (last_lf_ && partner < front.size() && front[partner] == '\r') ++partner;
   last_cr_ = false;
   last_lf_ = false;
+  return partner;
+}
+
+void TBlockSocket::ConvertPacketLineEnds(std::string& packet) {
+  packet.erase(0, LineEndPartnerLength(packet));
 }
 
 void TBlockSocket::NormalizeBufferFront() {
   // The conversion RecvPacket would apply to the buffer as a packet, done in place.
-  if (!ConvertLineEnd || line_buffer_.Empty()) return;
-  if (last_cr_ && line_buffer_.View().front() == '\n') line_buffer_.Consume(1);
-  if (!line_buffer_.Empty() && last_lf_ && line_buffer_.View().front() == '\r') {
-    line_buffer_.Consume(1);
-  }
-  last_cr_ = false;
-  last_lf_ = false;
+  if (!line_buffer_.Empty()) line_buffer_.Consume(LineEndPartnerLength(line_buffer_.View()));
 }
 
 std::int32_t TBlockSocket::WaitForNetworkData(std::int32_t timeout) {
