@@ -5,6 +5,25 @@
 // driver has proved the transfer complete and the verification hook, when one is set, accepts
 // the SHA-256 hashed while the bytes were written. Drivers derive from it, bind its two handlers to
 // their socket and tell how each start ended (Conclude).
+//
+// The life of one start, in order:
+//  1. The driver binds HandleSocketStatus and HandleSocketMonitor to its transfer socket, opens
+//     the part file or resumes it (a resumed file's bytes are hashed once, on opening) and asks
+//     its client for the body.
+//  2. Every received block raises the monitor event: the engine writes the pending bytes to the
+//     part file, updates counts, speed and time, and raises OnHookMonitor. A stop or pause takes
+//     effect here, by closing the socket: the close reads nothing more, so the client's read
+//     returns at once and nothing nests deeper.
+//  3. The socket's close report (HR_SocketClose) finishes the file. After a stop the part file
+//     is deleted; after a pause it stays. Otherwise, when the reply carried the body (HTTP 200 or
+//     206, FTP 226), the part file is closed and, only if the driver proves the transfer
+//     complete (TransferComplete) and the verification hook accepts the digest, renamed to its
+//     final name (GiveFinalName).
+//  4. File-system errors met inside those events never travel through the client's code: they
+//     are parked (SetFileError) and raised by the driver once the client call has returned
+//     (RaisePendingError).
+//  5. Conclude closes the part file, removes one that received no byte, and says how the start
+//     ended (TDownloadResult) from what happened during it.
 #pragma once
 
 #include <chrono>
