@@ -161,6 +161,13 @@ class Scenario:
     def ovsign(self):
         return os.path.join(self.build, "tools", "ovsign", "ovsign_host")
 
+    def sign_site(self):
+        """The vendor signs the site again, as after publishing a changed file."""
+        folder = os.path.join(self.dir, "site", "instalador")
+        key = os.path.join(self.build, "sample-site-key", "vendor.key")
+        for args in (["manifest", folder], ["sign", key, folder]):
+            subprocess.run([self.ovsign, *args], check=True, stdout=subprocess.DEVNULL)
+
     def site_file(self, relative):
         return os.path.join(self.dir, "site", "instalador", relative)
 
@@ -909,6 +916,7 @@ def scenario_failing_setup(s):
     new_machine(s)
     shutil.copyfile(os.path.join(s.build, "tools", "rar_standin", "RAR.exe"),
                     s.site_file("Firebird3.0.exe"))  # exits 2: not its command line
+    s.sign_site()  # the vendor's own setup, signed, that fails on this computer
     start_and_accept(s)
     log = failed_run(s, "failing-setup", "o instalador terminou com o c")
     check("Fazendo download do arquivo RAR.exe" not in log, "no step after the setup ran")
