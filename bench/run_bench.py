@@ -3,7 +3,8 @@
 loopback with ovfetch (release build), curl and wget in alternation, and prints median wall time,
 throughput and peak RSS (GNU time) of each, with the ratio ovfetch/curl.
 
-usage: bench/run_bench.py [--runs N] [--sizes 16,256,1024] [--ovfetch PATH] [--wine-ovfetch EXE]
+usage: bench/run_bench.py [--runs N] [--sizes 16,256,1024] [--protocols http,https,ftp]
+                          [--ovfetch PATH] [--wine-ovfetch EXE]
 
 Without --ovfetch it builds the release preset's ovfetch first (cmake, up to date in seconds);
 the servers and tools come from scripts/setup. HTTPS uses a CA made for the run by
@@ -70,12 +71,13 @@ def start_nginx(work, www, pki):
 pid {work}/nginx.pid; error_log {work}/nginx-error.log warn;
 events {{ worker_connections 64; }}
 http {{
-  access_log off; default_type application/octet-stream; sendfile on;
+  access_log off; log_format tls "$ssl_protocol $ssl_cipher $http_user_agent";
+  default_type application/octet-stream; sendfile on;
   client_body_temp_path {work}/nginx-tmp/body; proxy_temp_path {work}/nginx-tmp/proxy;
   fastcgi_temp_path {work}/nginx-tmp/fcgi; uwsgi_temp_path {work}/nginx-tmp/uwsgi;
   scgi_temp_path {work}/nginx-tmp/scgi;
   server {{ listen 127.0.0.1:{port}; root {www}; }}
-  server {{ listen 127.0.0.1:{tls_port} ssl; root {www};
+  server {{ listen 127.0.0.1:{tls_port} ssl; root {www}; access_log {work}/tls.log tls;
     ssl_certificate {pki}/good.pem; ssl_certificate_key {pki}/leaf.key; }}
 }}
 """)
@@ -173,6 +175,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="16,256,1024", help="MiB, comma-separated")
+    parser.add_argument("--protocols", default="http,https,ftp", help="comma-separated")
     parser.add_argument("--ovfetch", help="ovfetch to measure (default: build the release one)")
     parser.add_argument("--wine-ovfetch", help="the Windows ovfetch.exe to measure over HTTPS")
     args = parser.parse_args()
@@ -206,7 +209,8 @@ def main():
         servers.append(vsftpd)
         rows = []
         ports = {"http": http_port, "https": https_port, "ftp": ftp_port}
-        for protocol in ("http", "https", "ftp"):
+        protocols = [p for p in ("http", "https", "ftp") if p in args.protocols.split(",")]
+        for protocol in protocols:
             port = ports[protocol]
             tools = ["ovfetch", "curl", "wget"]
             if protocol == "https" and args.wine_ovfetch:
@@ -230,6 +234,7 @@ def main():
                             os.remove(target)
                 rows.append((protocol, mib, results))
         print_table(rows, args.runs)
+        print_tls_sessions(work)
     finally:
         for proc in servers:
             proc.send_signal(signal.SIGTERM)
@@ -238,6 +243,18 @@ def main():
             except subprocess.TimeoutExpired:
                 proc.kill()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def print_tls_sessions(work):
+    """The protocol and cipher nginx agreed with each client, as its access log shows them."""
+    log = os.path.join(work, "tls.log")
+    if not os.path.exists(log):
+        return
+    with open(log) as f:
+        seen = sorted(set(line.strip() for line in f if line.strip()))
+    print("\nTLS sessions (protocol, cipher, client):")
+    for line in seen:
+        print(f"  {line}")
 
 
 def print_table(rows, runs):

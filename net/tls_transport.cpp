@@ -50,19 +50,42 @@ int TlsTransport::SelectOnce(bool reading, std::int32_t ms) {
                           reading ? nullptr : &set, nullptr, &limit);
 }
 
+bool TlsTransport::HasBytesWaiting() {
+  std::uint32_t count = 0;
+  return Entries().ioctlsocket(owner_->Socket(), ws::kFionRead, &count) == 0 && count > 0;
+}
+
+TlsTransport::Status TlsTransport::Receive(char* into, std::size_t room, std::size_t& got,
+                                           bool wait) {
+  got = 0;
+  if (!HasBytesWaiting()) {
+    if (!wait && SelectOnce(true, 0) <= 0) return Status::NotReady;
+    const Status ready = wait ? WaitReady(true) : Status::Ok;
+    if (ready != Status::Ok) return ready;
+  } else if (wait) {
+    // No wait needed, but the stop and the time limits hold as if there had been one: a peer
+    // dripping bytes always has one waiting.
+    if (owner_->StopFlag) return Status::Stopped;
+    if (RemainingMs() <= 0) return Status::TimedOut;
+  }
+  const int most = static_cast<int>(std::min<std::size_t>(room, 0x7FFFFFFF));
+  const int r = SockRecv(owner_->Socket(), into, most, 0);
+  if (r == 0) return Status::Closed;
+  if (r < 0) return Status::Failed;
+  got = static_cast<std::size_t>(r);
+  return Status::Ok;
+}
+
 TlsTransport::Status TlsTransport::Receive(std::string& into, std::size_t most, bool wait) {
-  if (!wait && SelectOnce(true, 0) <= 0) return Status::NotReady;
-  const Status ready = wait ? WaitReady(true) : Status::Ok;
-  if (ready != Status::Ok) return ready;
   // Received into scratch space first: growing `into` by `most` would clear all of it each time.
   if (scratch_size_ < most) {
     scratch_ = std::make_unique_for_overwrite<char[]>(most);
     scratch_size_ = most;
   }
-  const int r = SockRecv(owner_->Socket(), scratch_.get(), static_cast<int>(most), 0);
-  if (r > 0) into.append(scratch_.get(), static_cast<std::size_t>(r));
-  if (r == 0) return Status::Closed;
-  return r > 0 ? Status::Ok : Status::Failed;
+  std::size_t got = 0;
+  const Status status = Receive(scratch_.get(), most, got, wait);
+  into.append(scratch_.get(), got);
+  return status;
 }
 
 TlsTransport::Status TlsTransport::SendAll(const char* data, std::size_t length) {

@@ -22,8 +22,11 @@ class TlsTransport {
 
   // Starts the time budget of one bounded operation (a handshake, one record read, one send).
   void StartOperation();
-  // Appends what arrives (at least one byte, at most `most`) to `into`; Closed when the peer
-  // ended the stream. Without `wait` only what is there already is taken (NotReady: nothing).
+  // Receives what arrives (at least one byte, at most `room`) at `into` and sets `got`; Closed
+  // when the peer ended the stream. Without `wait` only what is there already is taken
+  // (NotReady: nothing).
+  Status Receive(char* into, std::size_t room, std::size_t& got, bool wait = true);
+  // The same, appended to `into`.
   Status Receive(std::string& into, std::size_t most, bool wait = true);
   // Sends all `length` bytes.
   Status SendAll(const char* data, std::size_t length);
@@ -32,6 +35,9 @@ class TlsTransport {
   static const char* Describe(Status status);
 
  private:
+  // True when the system already holds received bytes: a receive then cannot block, and the
+  // readiness wait (a round trip through the server under Wine) is not needed.
+  bool HasBytesWaiting();
   // Waits until the handle is readable (or writable) within the operation's budget.
   Status WaitReady(bool reading);
   // One select on the handle for reading (or writing) of at most `ms`: >0 ready, 0 not, <0 error.

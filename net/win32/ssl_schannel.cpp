@@ -15,6 +15,7 @@
 
 #include "net/ssl_client.h"
 #include "net/ssl_platform.h"
+#include "net/tls_input_buffer.h"
 #include "net/unicode.h"
 #include "net/win32/schannel_cert_check.h"
 
@@ -78,15 +79,16 @@ class TSSLSChannel final : public TSSLClient {
   bool CheckSession(const std::string& host, const std::string& ca_pem);
   // Sends a token SSPI produced; true when there was none or it went out.
   bool SendToken(const SecBuffer& token);
+  // Receives more raw bytes after those held in `incoming_`.
+  TlsTransport::Status ReceiveRaw(bool wait);
   // Keeps the bytes SSPI did not consume (an EXTRA buffer) as the start of `incoming_`.
   void KeepExtra(const SecBuffer& extra);
   enum class Decrypted : std::uint8_t { Record, Incomplete, Failed };
-  // Decrypts the next whole record held in `incoming_` and appends its plaintext to `plain_`.
+  // Decrypts the next whole record held in `incoming_` where it lies; its plaintext becomes
+  // `plain_`. Only called once the plaintext before it was delivered.
   Decrypted DecryptNext();
   // Moves up to `length` bytes of held plaintext to `out`; the count.
   int TakePlain(char* out, int length);
-  // Drops the raw bytes already decrypted from the front of `incoming_`.
-  void CompactIncoming();
   void Release();
 
   CredHandle cred_{};
@@ -95,10 +97,11 @@ class TSSLSChannel final : public TSSLClient {
   bool have_ctx_ = false;
   bool peer_closed_ = false;
   SecPkgContext_StreamSizes sizes_{};
-  std::string incoming_;  // raw bytes, not yet decrypted from incoming_pos_ on
-  std::size_t incoming_pos_ = 0;
-  std::string plain_;  // decrypted, not yet delivered, from plain_pos_
-  std::size_t plain_pos_ = 0;
+  TlsInputBuffer incoming_;  // raw bytes not yet decrypted
+  // Decrypted and not yet delivered: inside `incoming_`, in front of its held bytes, where the
+  // record was decrypted in place; valid until the next receive into `incoming_`.
+  const char* plain_ = nullptr;
+  std::size_t plain_left_ = 0;
 };
 
 bool TSSLSChannel::AcquireCredentials() {
@@ -128,11 +131,19 @@ bool TSSLSChannel::SendToken(const SecBuffer& token) {
   return false;
 }
 
+TlsTransport::Status TSSLSChannel::ReceiveRaw(bool wait) {
+  std::size_t came = 0;
+  const TlsTransport::Status status =
+      Transport().Receive(incoming_.Space(kRawRead), kRawRead, came, wait);
+  incoming_.Commit(came);
+  return status;
+}
+
 void TSSLSChannel::KeepExtra(const SecBuffer& extra) {
   if (extra.BufferType == SECBUFFER_EXTRA && extra.cbBuffer > 0) {
-    incoming_.erase(0, incoming_.size() - extra.cbBuffer);
+    incoming_.Consume(incoming_.Size() - extra.cbBuffer);
   } else {
-    incoming_.clear();
+    incoming_.Clear();
   }
 }
 
@@ -153,17 +164,17 @@ bool TSSLSChannel::Negotiate(const std::string& host) {
     have_ctx_ = true;
     if (!SendToken(out.buffer)) return false;
   }
-  incoming_.clear();
+  incoming_.Clear();
   bool need_more = true;
   for (;;) {
     if (need_more) {
-      const TlsTransport::Status got = Transport().Receive(incoming_, kRawRead);
+      const TlsTransport::Status got = ReceiveRaw(true);
       if (got != TlsTransport::Status::Ok) {
         FailTransport(got);
         return false;
       }
     }
-    SecBuffer in[2] = {{static_cast<ULONG>(incoming_.size()), SECBUFFER_TOKEN, incoming_.data()},
+    SecBuffer in[2] = {{static_cast<ULONG>(incoming_.Size()), SECBUFFER_TOKEN, incoming_.Data()},
                        {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc in_desc{SECBUFFER_VERSION, 2, in};
     OutputToken out;
@@ -181,7 +192,7 @@ bool TSSLSChannel::Negotiate(const std::string& host) {
     if (!SendToken(out.buffer)) return false;
     KeepExtra(in[1]);
     if (status == SEC_E_OK) return true;
-    need_more = incoming_.empty();
+    need_more = incoming_.Empty();
   }
 }
 
@@ -217,13 +228,11 @@ bool TSSLSChannel::Handshake(const std::string& host, const std::string& ca_pem)
 }
 
 TSSLSChannel::Decrypted TSSLSChannel::DecryptNext() {
-  if (incoming_pos_ >= incoming_.size()) return Decrypted::Incomplete;
-  const std::size_t held = incoming_.size() - incoming_pos_;
-  SecBuffer buffers[4] = {
-      {static_cast<ULONG>(held), SECBUFFER_DATA, incoming_.data() + incoming_pos_},
-      {0, SECBUFFER_EMPTY, nullptr},
-      {0, SECBUFFER_EMPTY, nullptr},
-      {0, SECBUFFER_EMPTY, nullptr}};
+  if (incoming_.Empty()) return Decrypted::Incomplete;
+  SecBuffer buffers[4] = {{static_cast<ULONG>(incoming_.Size()), SECBUFFER_DATA, incoming_.Data()},
+                          {0, SECBUFFER_EMPTY, nullptr},
+                          {0, SECBUFFER_EMPTY, nullptr},
+                          {0, SECBUFFER_EMPTY, nullptr}};
   SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
   const SECURITY_STATUS status = DecryptMessage(&ctx_, &desc, 0, nullptr);
   if (status == SEC_E_INCOMPLETE_MESSAGE) return Decrypted::Incomplete;
@@ -231,32 +240,26 @@ TSSLSChannel::Decrypted TSSLSChannel::DecryptNext() {
     Fail("TLS receive failed: " + StatusText(status));
     return Decrypted::Failed;
   }
-  if (plain_pos_ >= plain_.size()) {
-    plain_.clear();
-    plain_pos_ = 0;
-  }
-  std::size_t next = incoming_.size();  // the record was decrypted in place
+  std::size_t rest = 0;  // the records after this one
   for (const SecBuffer& buffer : buffers) {
     if (buffer.BufferType == SECBUFFER_DATA) {
-      plain_.append(static_cast<const char*>(buffer.pvBuffer), buffer.cbBuffer);
+      plain_ = static_cast<const char*>(buffer.pvBuffer);
+      plain_left_ = buffer.cbBuffer;
     }
-    if (buffer.BufferType == SECBUFFER_EXTRA) next = incoming_.size() - buffer.cbBuffer;
+    if (buffer.BufferType == SECBUFFER_EXTRA) rest = buffer.cbBuffer;
   }
-  incoming_pos_ = next;
+  incoming_.Consume(incoming_.Size() - rest);
   if (status == SEC_I_CONTEXT_EXPIRED) peer_closed_ = true;  // the peer's close_notify
   return Decrypted::Record;
 }
 
 int TSSLSChannel::TakePlain(char* out, int length) {
-  const std::size_t take = std::min(plain_.size() - plain_pos_, static_cast<std::size_t>(length));
-  std::memcpy(out, plain_.data() + plain_pos_, take);
-  plain_pos_ += take;
+  const std::size_t take = std::min(plain_left_, static_cast<std::size_t>(length));
+  if (take == 0) return 0;
+  std::memcpy(out, plain_, take);
+  plain_ += take;
+  plain_left_ -= take;
   return static_cast<int>(take);
-}
-
-void TSSLSChannel::CompactIncoming() {
-  incoming_.erase(0, incoming_pos_);
-  incoming_pos_ = 0;
 }
 
 int TSSLSChannel::RecvBuffer(void* Buffer, int Len) {
@@ -272,19 +275,15 @@ int TSSLSChannel::RecvBuffer(void* Buffer, int Len) {
     if (next == Decrypted::Failed) break;
     if (next == Decrypted::Record) continue;
     // No whole record held: more from the network, waiting for it only while nothing came yet.
-    CompactIncoming();
-    const TlsTransport::Status status = Transport().Receive(incoming_, kRawRead, got == 0);
-    if (!MoreCameIn(status, got)) break;
+    if (!MoreCameIn(ReceiveRaw(got == 0), got)) break;
   }
   return got;
 }
 
 int TSSLSChannel::WaitingData() {
-  if (plain_pos_ < plain_.size()) {
-    return static_cast<int>(std::min<std::size_t>(plain_.size() - plain_pos_, 65536));
-  }
+  if (plain_left_ > 0) return static_cast<int>(std::min<std::size_t>(plain_left_, 65536));
   // Records already taken off the socket count too: they hold at most this much plaintext.
-  return static_cast<int>(std::min<std::size_t>(incoming_.size() - incoming_pos_, 65536));
+  return static_cast<int>(std::min<std::size_t>(incoming_.Size(), 65536));
 }
 
 int TSSLSChannel::SendBuffer(const void* Buffer, int Len) {
@@ -350,10 +349,9 @@ void TSSLSChannel::Release() {
   have_ctx_ = false;
   have_cred_ = false;
   peer_closed_ = false;
-  incoming_.clear();
-  incoming_pos_ = 0;
-  plain_.clear();
-  plain_pos_ = 0;
+  incoming_.Clear();
+  plain_ = nullptr;
+  plain_left_ = 0;
   SetSSLEnabled(false);
 }
 
