@@ -189,14 +189,13 @@ void PrincipalWindow::CreateControls() {
                      Box(199, 37, 246, 53), WS_EX_CONTROLPARENT);
   SetPanelBrush(edition, PanelBrush(Control::PTipo));
   Add(Control::Image1, top, L"STATIC", L"", kChild | SS_OWNERDRAW, Box(12, 10, 181, 76));
-  Add(Control::Label1, top, L"STATIC", L"Bem vindo ao instalador ", text,
-      Box(197, 4, 238, 23));
+  Add(Control::Label1, top, L"STATIC", L"Bem vindo ao instalador ", text, Box(197, 4, 238, 23));
   Add(Control::LblSistema, edition, L"STATIC", L"", kChild | SS_CENTER, Box(1, 1, 244, 51));
   Add(Control::Label2, hwnd_, L"STATIC", L"Site:", text, Box(8, 343, 30, 16));
   Add(Control::Label3, hwnd_, L"STATIC", L"E-Mail: " + Widen(build_config::kVendorEmail), label,
       Box(4, 360, 272, 16));
-  Add(Control::Label4, hwnd_, L"STATIC", L"Telefone: " + Widen(build_config::kVendorPhone),
-      text, Box(4, 376, 166, 16));
+  Add(Control::Label4, hwnd_, L"STATIC", L"Telefone: " + Widen(build_config::kVendorPhone), text,
+      Box(4, 376, 166, 16));
   Add(Control::Label5, hwnd_, L"STATIC", L"WhatsApp ", label, Box(8, 391, 72, 16));
   Add(Control::Image2, hwnd_, L"STATIC", L"", kChild | SS_OWNERDRAW, Box(76, 391, 19, 20));
   Add(Control::Label6, hwnd_, L"STATIC", Widen(build_config::kVendorWhatsAppShown) + L" ", label,
@@ -319,6 +318,9 @@ LRESULT CALLBACK PrincipalWindow::WindowProc(HWND hwnd, UINT message, WPARAM wpa
 }
 
 LRESULT PrincipalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  // During a run the system menu and the keyboard's move and size loops are left out: closing
+  // stays with the close box, Alt+F4 and "Cancelar", moving with the title bar (below).
+  if (run_in_progress_ && OpensModalLoop(message, wparam)) return 0;
   switch (message) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
@@ -374,6 +376,31 @@ LRESULT PrincipalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
   }
   return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+// The system menu opens by Alt, Alt+Space (SC_KEYMENU), a click on its icon (SC_MOUSEMENU) or a
+// right-click on the title bar (the button's own message, then WM_CONTEXTMENU); its "Move" and
+// "Size" start a keyboard loop. Each runs inside whatever pumped the message, and holds it.
+bool PrincipalWindow::OpensModalLoop(UINT message, WPARAM wparam) const {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      switch (wparam & 0xFFF0) {
+        case SC_KEYMENU:
+        case SC_MOUSEMENU:
+        case SC_MOVE:
+        case SC_SIZE:
+          return true;
+        default:
+          return false;  // SC_CLOSE (Alt+F4, the close box) goes on as before
+      }
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+      return wparam == HTCAPTION || wparam == HTSYSMENU;
+    case WM_CONTEXTMENU:
+      return reinterpret_cast<HWND>(wparam) == hwnd_;  // the frame's, not a control's
+    default:
+      return false;
+  }
 }
 
 // The positions come with the messages: by the time a message is handled the mouse may have
