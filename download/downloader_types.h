@@ -27,13 +27,12 @@ enum TDownloaderProtocolo : std::uint8_t { protNenhum = 0, protHTTP = 1, protFTP
 
 // Sender of the two hook events is the socket that raised the underlying report; byte counts
 // are the 32-bit values the application sees (saturated for files beyond 2 GiB).
-using TDownloaderHookStatus = std::function<void(TBlockSocket& Sender, THookSocketReason Reason,
-                                                 std::int32_t BytesToDownload,
-                                                 std::int32_t BytesDownloaded)>;
-using TDownloaderHookMonitor =
-    std::function<void(TBlockSocket& Sender, std::int32_t BytesToDownload,
-                       std::int32_t BytesDownloaded, double AverageSpeed, std::uint16_t Hour,
-                       std::uint16_t Min, std::uint16_t Sec)>;
+using TDownloaderHookStatus =
+    std::function<void(TBlockSocket& Sender, THookSocketReason Reason, std::int32_t BytesToDownload,
+                       std::int32_t BytesDownloaded)>;
+using TDownloaderHookMonitor = std::function<void(
+    TBlockSocket& Sender, std::int32_t BytesToDownload, std::int32_t BytesDownloaded,
+    double AverageSpeed, std::uint16_t Hour, std::uint16_t Min, std::uint16_t Sec)>;
 using TDownloaderStatusEvent =
     std::function<void(TDownloaderEngine& Sender, TDownloadStatus DownloadStatus)>;
 using TDownloaderBeforeDownload = std::function<void(TDownloaderEngine& Sender)>;
@@ -57,8 +56,9 @@ enum class TDownloadFailure : std::uint8_t {
   ConnectionCut,      // the transfer ended early; the ".part" file resumes it
   ServerReply,        // an HTTP status or FTP reply that is no success (ReplyCode, ReplyText)
   RedirectFailed,     // too many redirects, or one that may not be followed
-  DiskFull,
+  DiskFull,           // a write to the ".part" file found no space (or no quota) left
   AccessDenied,       // no permission on the destination folder or file
+  WriteFailed,        // a write to the ".part" file failed otherwise; SystemError says how
   FileInUse,          // another program holds the file
   Protocol,           // the peer broke the protocol (bad framing, a range that lies, ...)
   Rejected,           // the whole file arrived but the verification refused it; it was deleted
@@ -74,8 +74,11 @@ struct TDownloadResult {
   std::int32_t ErrorCode = 0;  // Winsock number of a network failure, 0 otherwise
   std::int32_t ReplyCode = 0;  // the last HTTP status or FTP reply code
   std::string ReplyText;       // its reason phrase or reply text
-  std::string Detail;  // English, for logs: the last redirect's Location, a file error, the
-                       // TLS plug-in's reason ("untrusted certificate", ...)
+  std::string Detail;          // English, for logs: the last redirect's Location, a file error, the
+                               // TLS plug-in's reason ("untrusted certificate", ...)
+  // The system's number of a failed write to the ".part" file (errno on POSIX, GetLastError's
+  // on Windows), 0 otherwise.
+  std::int32_t SystemError = 0;
 };
 
 // Proxy settings (an HTTP proxy, or a SOCKS 5 one); no behaviour.

@@ -25,7 +25,8 @@ TEST(UrlReference, ResolvesAgainstTheRequestedUrl) {
       {"./../../../top.rar", "http://h:81/top.rar"},
       {"?z=3", "http://h:81/pub/dir/file.rar?z=3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolveUrlReference(base, c.reference), c.expected) << c.reference;
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveUrlReference(base, c.reference), c.expected) << c.reference;
   EXPECT_EQ(UrlAuthority("http://H:80/x"), UrlAuthority("http://h/y"));
   EXPECT_NE(UrlAuthority("http://h:81/x"), UrlAuthority("http://h/x"));
 }
@@ -91,6 +92,15 @@ TEST(UrlReference, FileNameFromUrlPath) {
                {"/x/a%0D%0Ab", ""},
                {"/dir/", ""}};
   for (const Case& c : cases) EXPECT_EQ(FileNameFromUrlPath(c.path), c.expected) << c.path;
+}
+
+// A failed write to the part file is told by the system's error of that write.
+TEST(PartFileWrite, CauseFollowsTheSystemsError) {
+  using K = FileWriteError::Kind;
+  EXPECT_EQ(PartFileWriteFailure(K::DiskFull), TDownloadFailure::DiskFull);
+  EXPECT_EQ(PartFileWriteFailure(K::AccessDenied), TDownloadFailure::AccessDenied);
+  EXPECT_EQ(PartFileWriteFailure(K::Other), TDownloadFailure::WriteFailed);
+  EXPECT_EQ(PartFileWriteDetail(1117), "writing the part file failed (system error 1117)");
 }
 
 }  // namespace

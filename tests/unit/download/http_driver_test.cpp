@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -10,8 +11,8 @@
 #include <vector>
 
 #include "download_fixture.h"
-#include "support/live_heap.h"
 #include "net/stream.h"
+#include "support/live_heap.h"
 
 namespace ov {
 namespace {
@@ -42,9 +43,8 @@ TEST_F(HttpDriver, EventSequenceOfOneDownload) {
   EXPECT_TRUE(peer.Failures().empty()) << peer.Failures().front();
   EXPECT_EQ(folder.Read("setup.rar"), body);
   EXPECT_FALSE(folder.Exists("setup.rar.part"));
-  const std::vector<std::string> expected = {"Before",         "HR_Connect", "Monitor",
-                                             "HR_ReadCount",   "Monitor",    "HR_SocketClose",
-                                             "After"};
+  const std::vector<std::string> expected = {"Before",  "HR_Connect",     "Monitor", "HR_ReadCount",
+                                             "Monitor", "HR_SocketClose", "After"};
   EXPECT_EQ(events, expected);
   ASSERT_EQ(read_counts.size(), 1u);
   EXPECT_EQ(read_counts[0], std::make_pair(3000, 0));
@@ -64,7 +64,11 @@ TEST_F(HttpDriver, NamesTheFinalFile) {
   for (const Case& c : cases) {
     if (!c.existing.empty()) folder.Write(c.file, c.existing);
     ScriptedPeer peer;
-    peer.StepLimit(3000).Expect(GetHead(peer, c.path)).Send(Response("200 OK", "data")).Close().Start();
+    peer.StepLimit(3000)
+        .Expect(GetHead(peer, c.path))
+        .Send(Response("200 OK", "data"))
+        .Close()
+        .Start();
     Fetch(PeerUrl(peer, c.path), c.name);
     ASSERT_TRUE(peer.WaitDone());
     EXPECT_TRUE(peer.Failures().empty()) << c.path;
@@ -93,8 +97,9 @@ TEST_F(HttpDriver, ResumedCountsStartFromThePartFile) {
   ScriptedPeer peer;
   peer.StepLimit(3000)
       .Expect(GetHead(peer, "/x.rar", "Range: bytes=1000-\r\n"))
-      .Send("HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 1000-1499/1500\r\n"
-            "Content-Length: 500\r\n\r\n")
+      .Send(
+          "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 1000-1499/1500\r\n"
+          "Content-Length: 500\r\n\r\n")
       .Wait(50)
       .Send(std::string(500, 'q'))
       .Close()
@@ -155,11 +160,15 @@ TEST_F(HttpDriver, RedirectToAnotherHostCarriesNoCookies) {
   ScriptedPeer second;
   first.StepLimit(3000)
       .Expect(GetHead(first, "/a"))
-      .Send(Response("302 Found", "", "Set-Cookie: session=secret\r\nLocation: " +
-                                          PeerUrl(second, "/b") + "\r\n"))
+      .Send(Response("302 Found", "",
+                     "Set-Cookie: session=secret\r\nLocation: " + PeerUrl(second, "/b") + "\r\n"))
       .Close()
       .Start();
-  second.StepLimit(3000).Expect(GetHead(second, "/b")).Send(Response("200 OK", "ok")).Close().Start();
+  second.StepLimit(3000)
+      .Expect(GetHead(second, "/b"))
+      .Send(Response("200 OK", "ok"))
+      .Close()
+      .Start();
   Fetch(PeerUrl(first, "/a"), "a.bin");
   ASSERT_TRUE(second.WaitDone());
   EXPECT_TRUE(second.Failures().empty()) << second.Failures().front();
@@ -270,7 +279,10 @@ TEST_F(HttpDriver, NameProbe) {
         .Send(Response("206 Partial Content", "x", c.header))
         .Close();
     if (!c.file.empty()) {
-      peer.Accept().Expect(GetHead(peer, "/dl/")).Send(Response("200 OK", "zipdata", c.header)).Close();
+      peer.Accept()
+          .Expect(GetHead(peer, "/dl/"))
+          .Send(Response("200 OK", "zipdata", c.header))
+          .Close();
     }
     peer.Start();
     if (c.file.empty()) {
@@ -350,12 +362,16 @@ TEST_F(HttpDriver, LastResultTellsWhyAStartFailed) {
     TDownloadFailure failure;
     std::int32_t reply;
   } cases[] = {
-      {"cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", TDownloadFailure::ConnectionCut, 200},
-      {"status", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", TDownloadFailure::ServerReply, 403},
+      {"cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", TDownloadFailure::ConnectionCut,
+       200},
+      {"status", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n",
+       TDownloadFailure::ServerReply, 403},
       {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nZZ\r\n",
        TDownloadFailure::Protocol, 200},
-      {"lying range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\n"
-                      "Content-Length: 5\r\n\r\nfghij", TDownloadFailure::Protocol, 206},
+      {"lying range",
+       "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5-9/10\r\n"
+       "Content-Length: 5\r\n\r\nfghij",
+       TDownloadFailure::Protocol, 206},
   };
   for (const Case& c : cases) {
     ScriptedPeer peer;
@@ -380,6 +396,28 @@ TEST_F(HttpDriver, LastResultTellsWhyAStartFailed) {
   EXPECT_FALSE(downloader.LastResult().Detail.empty());
 }
 
+#ifndef _WIN32
+// A part file on a disk with no space left (here /dev/full behind a link of the part file's
+// name): the start fails as a full disk, with the system's error, not as any write error.
+TEST_F(HttpDriver, PartFileOnAFullDiskFailsAsDiskFull) {
+  std::filesystem::create_symlink("/dev/full", folder.File("full.bin.part"));
+  const std::string body = DownloadPattern(5000);
+  ScriptedPeer peer;
+  peer.StepLimit(3000)
+      .Expect(GetHead(peer, "/full"))
+      .Send(Response("200 OK", body))
+      .Close()
+      .Start();
+  Fetch(PeerUrl(peer, "/full"), "full.bin");
+  ASSERT_TRUE(peer.WaitDone());
+  const TDownloadResult& result = downloader.LastResult();
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(result.Failure, TDownloadFailure::DiskFull);
+  EXPECT_EQ(result.SystemError, ENOSPC);
+  EXPECT_FALSE(folder.Exists("full.bin"));
+}
+#endif
+
 // The progress events: the total is the file's size (unknown for chunks until the end), the
 // bytes that came with the head count, and the last event shows the whole file.
 TEST_F(HttpDriver, ProgressEndsAtTheWholeFile) {
@@ -395,9 +433,8 @@ TEST_F(HttpDriver, ProgressEndsAtTheWholeFile) {
   for (const Case& c : cases) {
     std::vector<std::pair<std::int32_t, std::int32_t>> seen;
     downloader.SetOnHookMonitor([&seen](TBlockSocket&, std::int32_t to, std::int32_t done, double,
-                                        std::uint16_t, std::uint16_t, std::uint16_t) {
-      seen.emplace_back(to, done);
-    });
+                                        std::uint16_t, std::uint16_t,
+                                        std::uint16_t) { seen.emplace_back(to, done); });
     ScriptedPeer peer;
     peer.StepLimit(3000).Expect(GetHead(peer, "/p")).Send(c.answer).Close().Start();
     Fetch(PeerUrl(peer, "/p"), "p.bin");
@@ -426,9 +463,8 @@ TEST_F(HttpDriver, NameProbeReadsOnlyTheHead) {
   const std::size_t before = OV_HEAP_BYTES();
   std::size_t peak = before;
   downloader.SetOnHookMonitor([&peak](TBlockSocket&, std::int32_t, std::int32_t, double,
-                                      std::uint16_t, std::uint16_t, std::uint16_t) {
-    peak = std::max(peak, OV_HEAP_BYTES());
-  });
+                                      std::uint16_t, std::uint16_t,
+                                      std::uint16_t) { peak = std::max(peak, OV_HEAP_BYTES()); });
 #endif
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(Fetch(PeerUrl(peer, "/dl/"), ""), EDownloadError);  // no name offered
@@ -496,8 +532,8 @@ TEST_F(HttpDriver, SpeedAndRemainingTimeCountOnlyThisTransfer) {
       .Expect(GetHead(peer, "/s", "Range: bytes=" + std::to_string(kResumed) + "-\r\n"))
       .Send("HTTP/1.0 206 Partial Content\r\nContent-Range: bytes " + std::to_string(kResumed) +
             "-" + std::to_string(kResumed + kChunks * kChunk - 1) + "/" +
-            std::to_string(kResumed + kChunks * kChunk) + "\r\nContent-Length: " +
-            std::to_string(kChunks * kChunk) + "\r\n\r\n")
+            std::to_string(kResumed + kChunks * kChunk) +
+            "\r\nContent-Length: " + std::to_string(kChunks * kChunk) + "\r\n\r\n")
       .SendRepeatedly(std::string(kChunk, 's'), kChunks, 30)
       .Close()
       .Start();
@@ -510,7 +546,8 @@ TEST_F(HttpDriver, SpeedAndRemainingTimeCountOnlyThisTransfer) {
   });
   const auto started = std::chrono::steady_clock::now();
   Fetch(PeerUrl(peer, "/s"), "s.bin");
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_TRUE(peer.WaitDone());
   ASSERT_EQ(folder.Size("s.bin"), static_cast<std::int64_t>(kResumed + kChunks * kChunk));
   const double transferred_kib = kChunks * kChunk / 1024.0;
@@ -528,7 +565,11 @@ TEST_F(HttpDriver, FinishedFileReplacesAHeldOldOne) {
     SCOPED_TRACE(hold_ms);
     folder.Write("h.bin", "old content");
     ScriptedPeer peer;
-    peer.StepLimit(3000).Expect(GetHead(peer, "/h")).Send(Response("200 OK", "new")).Close().Start();
+    peer.StepLimit(3000)
+        .Expect(GetHead(peer, "/h"))
+        .Send(Response("200 OK", "new"))
+        .Close()
+        .Start();
     std::string error;
     auto held = FileStream::Open(folder.File("h.bin"), FileStream::Mode::OpenReadWrite, &error);
     ASSERT_TRUE(held) << error;
@@ -589,11 +630,7 @@ TEST_F(HttpDriver, StartFromInsideARunningDownloadIsRefused) {
 
 TEST_F(HttpDriver, ProxySettingsReachTheClientWithAGivenName) {
   ScriptedPeer proxy;
-  proxy.StepLimit(3000)
-      .Receive(40)
-      .Send(Response("200 OK", "via proxy"))
-      .Close()
-      .Start();
+  proxy.StepLimit(3000).Receive(40).Send(Response("200 OK", "via proxy")).Close().Start();
   downloader.Proxy().ProxyHost = proxy.Host();
   downloader.Proxy().ProxyPort = proxy.PortText();
   Fetch("http://download.example/p.bin", "p.bin");
