@@ -183,7 +183,10 @@ void PrincipalWindow::CreateControls() {
   SendMessageW(progress, PBM_SETRANGE32, 0, 100);
   HWND demo_box = Add(Control::MMLicencaUsoDemo, top, L"EDIT", content_.DemoLicence, memo,
                       Box(12, 92, 429, 192));
-  for (HWND box : {free_box, demo_box}) SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+  for (HWND box : {free_box, demo_box}) {
+    SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(box, TextBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
 
   HWND edition = Add(Control::PTipo, hwnd_, kPanelClassName, L"", kChild | WS_CLIPCHILDREN,
                      Box(199, 37, 246, 53), WS_EX_CONTROLPARENT);
@@ -401,6 +404,16 @@ bool PrincipalWindow::OpensModalLoop(UINT message, WPARAM wparam) const {
     default:
       return false;
   }
+}
+
+// A text box's own context menu (Copy, Select all) is a modal menu loop as well: during a run
+// it stays shut; the keyboard still copies.
+LRESULT CALLBACK PrincipalWindow::TextBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                              UINT_PTR /*id*/, DWORD_PTR data) {
+  const auto* self = reinterpret_cast<const PrincipalWindow*>(data);
+  if (message == WM_CONTEXTMENU && self->run_in_progress_) return 0;
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, TextBoxProc, 0);
+  return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
 // The positions come with the messages: by the time a message is handled the mouse may have

@@ -91,6 +91,8 @@ class PrincipalWindow : public InstallerView {
   static std::size_t Index(Control control) { return static_cast<std::size_t>(control); }
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                      UINT_PTR id, DWORD_PTR data);
 
   void CreateControls();
   HWND Add(Control control, HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style,

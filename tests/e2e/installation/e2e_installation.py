@@ -892,8 +892,9 @@ def xdotool(s, *args):
 
 
 def scenario_system_menu_during_download(s):
-    """Alt+Space and a right-click on the title bar during a download open no system menu (its
-    modal loop would hold the download): the download goes on. Outside a run the menu opens as
+    """Alt+Space and a right-click on the title bar during a download open no system menu, and a
+    right-click on the log no context menu (their modal loops would hold the download): the
+    download goes on. Outside a run the menu opens as
     usual. Alt+F4 during the run ends the program as "Cancelar" does: the .part stays, no later
     step runs, and the next run resumes it to a complete installation."""
     new_machine(s, filler_kib=2048, rate_limit="256k")
@@ -915,13 +916,15 @@ def scenario_system_menu_during_download(s):
     xdotool(s, "mousemove", x, y, "click", "1")
     xdotool(s, "key", "alt+space")
     xdotool(s, "mousemove", x, y, "click", "3")
+    log_x, log_y = where(s, ID_LOG)
+    xdotool(s, "mousemove", log_x, log_y, "click", "3")
     held_from = os.path.getsize(part)
     time.sleep(3)
     held_to = os.path.getsize(part) if os.path.exists(part) else 0
     s.shot("2-no-system-menu-during-a-run")
-    check(visible_windows(s) == shown, "no system menu opened during the run")
+    check(visible_windows(s) == shown, "no menu opened during the run")
     check(held_to - held_from > 200000,
-          "the download went on after Alt+Space and the right-click (%d bytes)" % (held_to - held_from))
+          "the download went on after Alt+Space and the right-clicks (%d bytes)" % (held_to - held_from))
 
     xdotool(s, "key", "alt+F4")
     s.wait_installer_end()

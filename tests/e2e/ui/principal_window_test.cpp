@@ -375,6 +375,12 @@ class ModalLoopWatch {
     const DWORD took = GetTickCount() - start;
     done = true;
     ender.join();
+    // What the helper posted after the loop had ended would end the next one at once.
+    MSG left;
+    for (UINT kind : {WM_RBUTTONUP, WM_KEYDOWN, WM_CANCELMODE}) {
+      while (PeekMessageW(&left, hwnd, kind, kind, PM_REMOVE)) {
+      }
+    }
     return entered_ || took >= 300;
   }
 
@@ -392,41 +398,53 @@ class ModalLoopWatch {
   bool entered_ = false;
 };
 
-// A run pumps the window's messages between its waits; a system menu or a keyboard move opened
-// from that pump would hold the run until it closed. During a run they do not open; closing by
-// Alt+F4 still does what the close box does. Outside a run the system menu opens as usual.
-TEST_F(PrincipalWindowTest, NoSystemMenuOrKeyboardMoveDuringARun) {
+// A run pumps the window's messages between its waits; a system menu, a keyboard move or the
+// log's context menu opened from that pump would hold the run until it closed. During a run they
+// do not open; closing by Alt+F4 still does what the close box does. Outside a run the menus
+// open as usual.
+TEST_F(PrincipalWindowTest, NoSystemMenuKeyboardMoveOrContextMenuDuringARun) {
   HWND hwnd = window->Handle();
   SetForegroundWindow(hwnd);
   RECT frame;
   GetWindowRect(hwnd, &frame);
   const LPARAM on_caption = MAKELPARAM(frame.left + 60, frame.top + 8);
   ASSERT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, on_caption), HTCAPTION);
+  HWND log = Get(Control::MMLicencaUsoGratuito);
+  ShowWindow(log, SW_SHOWNA);
+  RECT box;
+  GetWindowRect(log, &box);
+  const LPARAM on_log = MAKELPARAM(box.left + 20, box.top + 20);
+  const WPARAM log_wparam = reinterpret_cast<WPARAM>(log);
   struct Case {
     const char* label;
+    HWND target;
     UINT message;
     WPARAM wparam;
     LPARAM lparam;
   } const cases[] = {
-      {"Alt+Space", WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE},
-      {"Alt alone", WM_SYSCOMMAND, SC_KEYMENU, 0},
-      {"system menu by the mouse", WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, on_caption},
-      {"Move", WM_SYSCOMMAND, SC_MOVE, 0},
-      {"Size", WM_SYSCOMMAND, SC_SIZE, 0},
-      {"right button down on the title bar", WM_NCRBUTTONDOWN, HTCAPTION, on_caption},
-      {"right button up on the title bar", WM_NCRBUTTONUP, HTCAPTION, on_caption},
-      {"context menu of the title bar", WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), on_caption},
+      {"Alt+Space", hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE},
+      {"Alt alone", hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0},
+      {"system menu by the mouse", hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, on_caption},
+      {"Move", hwnd, WM_SYSCOMMAND, SC_MOVE, 0},
+      {"Size", hwnd, WM_SYSCOMMAND, SC_SIZE, 0},
+      {"right button down on the title bar", hwnd, WM_NCRBUTTONDOWN, HTCAPTION, on_caption},
+      {"right button up on the title bar", hwnd, WM_NCRBUTTONUP, HTCAPTION, on_caption},
+      {"context menu of the title bar", hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+       on_caption},
+      {"context menu of the log", log, WM_CONTEXTMENU, log_wparam, on_log},
   };
   ModalLoopWatch watch;
   ASSERT_TRUE(watch.Entered(hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE))
       << "outside a run Alt+Space opens the system menu";
+  ASSERT_TRUE(watch.Entered(log, WM_CONTEXTMENU, log_wparam, on_log))
+      << "outside a run the log has its context menu";
 
   int closes = 0;
   bool closed_by_alt_f4 = false;
   window->SetEvents({{}, {}, [&] { ++closes; }, {}, {}, {}});
   form->SetInstallActions({[&] {
                              for (const Case& c : cases) {
-                               EXPECT_FALSE(watch.Entered(hwnd, c.message, c.wparam, c.lparam))
+                               EXPECT_FALSE(watch.Entered(c.target, c.message, c.wparam, c.lparam))
                                    << c.label;
                              }
                              // Alt+F4: the key itself, as the system's default handling sees it.
@@ -441,6 +459,8 @@ TEST_F(PrincipalWindowTest, NoSystemMenuOrKeyboardMoveDuringARun) {
   EXPECT_TRUE(closed_by_alt_f4);
   EXPECT_TRUE(watch.Entered(hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE))
       << "after the run the system menu opens again";
+  EXPECT_TRUE(watch.Entered(log, WM_CONTEXTMENU, log_wparam, on_log))
+      << "after the run the log's context menu opens again";
 }
 
 }  // namespace
