@@ -33,6 +33,23 @@ TDownloadFailure FileOpenFailure(const std::string& path) {
   return PathExists(path) ? TDownloadFailure::FileInUse : TDownloadFailure::AccessDenied;
 }
 
+TDownloadFailure PartFileWriteFailure(FileWriteError::Kind kind) {
+  switch (kind) {
+    case FileWriteError::Kind::DiskFull:
+      return TDownloadFailure::DiskFull;
+    case FileWriteError::Kind::AccessDenied:
+      return TDownloadFailure::AccessDenied;
+    case FileWriteError::Kind::None:
+    case FileWriteError::Kind::Other:
+      break;
+  }
+  return TDownloadFailure::WriteFailed;
+}
+
+std::string PartFileWriteDetail(std::int32_t system_code) {
+  return "writing the part file failed (system error " + std::to_string(system_code) + ")";
+}
+
 EventCountPair EventCounts(std::int64_t total, std::int64_t done) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
   const std::int64_t larger = std::max({total, done, std::int64_t{0}});

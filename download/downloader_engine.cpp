@@ -140,11 +140,13 @@ std::size_t TDownloaderEngine::WriteToPartFile(const char* bytes, std::size_t co
   if (fPartHash) fPartHash->Add(bytes, written);
   fFileBytes += static_cast<std::int64_t>(written);
   fBytesDownloaded = fBytesResumed + fFileBytes;
-  // A short write (disk full) leaves a part file that can never be complete; the reader is
-  // told so it stops at once.
+  // A short write leaves a part file that can never be complete; the reader is told so it stops
+  // at once, and the system's error of that write says why.
   if (written != count) {
     fDiscardBody = true;
-    RecordFailure(TDownloadFailure::DiskFull, "the disk took fewer bytes than written");
+    const FileWriteError& error = fFileStream->LastWriteError();
+    if (fCause == TDownloadFailure::None) fWriteError = error.Code;
+    RecordFailure(PartFileWriteFailure(error.What), PartFileWriteDetail(error.Code));
   }
   return written;
 }
@@ -206,6 +208,7 @@ TDownloadResult TDownloaderEngine::ResultWith(TDownloadFailure fallback, std::in
     result.Failure = fCause != TDownloadFailure::None ? fCause : fallback;
     if (result.Failure == TDownloadFailure::None) result.Failure = TDownloadFailure::Other;
     result.Detail = fCauseDetail;
+    result.SystemError = fWriteError;
     if (fCause == TDownloadFailure::None && SocketFailure(error_code) == fallback) {
       result.ErrorCode = error_code;
     }

@@ -150,6 +150,7 @@ class TDownloaderEngine {
   bool fCompleted = false;      // the file got its final name in this start
   TDownloadFailure fCause = TDownloadFailure::None;
   std::string fCauseDetail;
+  std::int32_t fWriteError = 0;  // the system's error of the failed write behind fCause
   std::exception_ptr fPendingError;
 
  private:

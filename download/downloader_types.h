@@ -56,13 +56,14 @@ enum class TDownloadFailure : std::uint8_t {
   ConnectionCut,      // the transfer ended early; the ".part" file resumes it
   ServerReply,        // an HTTP status or FTP reply that is no success (ReplyCode, ReplyText)
   RedirectFailed,     // too many redirects, or one that may not be followed
-  DiskFull,
-  AccessDenied,  // no permission on the destination folder or file
-  FileInUse,     // another program holds the file
-  Protocol,      // the peer broke the protocol (bad framing, a range that lies, ...)
-  Rejected,      // the whole file arrived but the verification refused it; it was deleted
-  TlsFailed,     // the server's certificate was refused or the TLS handshake failed;
-                 // Detail holds the TLS plug-in's reason
+  DiskFull,           // a write to the ".part" file found no space (or no quota) left
+  AccessDenied,       // no permission on the destination folder or file
+  WriteFailed,        // a write to the ".part" file failed otherwise; SystemError says how
+  FileInUse,          // another program holds the file
+  Protocol,           // the peer broke the protocol (bad framing, a range that lies, ...)
+  Rejected,           // the whole file arrived but the verification refused it; it was deleted
+  TlsFailed,          // the server's certificate was refused or the TLS handshake failed;
+                      // Detail holds the TLS plug-in's reason
   Other,
 };
 
@@ -75,6 +76,9 @@ struct TDownloadResult {
   std::string ReplyText;       // its reason phrase or reply text
   std::string Detail;          // English, for logs: the last redirect's Location, a file error, the
                                // TLS plug-in's reason ("untrusted certificate", ...)
+  // The system's number of a failed write to the ".part" file (errno on POSIX, GetLastError's
+  // on Windows), 0 otherwise.
+  std::int32_t SystemError = 0;
 };
 
 // Proxy settings (an HTTP proxy, or a SOCKS 5 one); no behaviour.

@@ -46,6 +46,9 @@ std::string DownloadFailureText(const DownloadResult& result, const std::string&
       return "n\u00e3o h\u00e1 espa\u00e7o livre no disco da pasta " + FolderOf(path) + ".";
     case DownloadCause::AccessDenied:
       return "sem permiss\u00e3o para gravar na pasta " + FolderOf(path) + ".";
+    case DownloadCause::WriteFailed:
+      return "n\u00e3o foi poss\u00edvel gravar o arquivo " + path + " (erro " +
+             std::to_string(result.SystemError) + " do sistema).";
     case DownloadCause::FileInUse:
       return "o arquivo " + path + " est\u00e1 em uso por outro programa. Feche esse programa.";
     case DownloadCause::CertificateUntrusted:

@@ -21,6 +21,7 @@ enum class DownloadCause {
   DiskFull,
   AccessDenied,  // no permission on the destination folder or file
   FileInUse,     // another program holds the file
+  WriteFailed,   // writing the file failed otherwise; SystemError is the system's number
   // The server's certificate was refused, or no secure connection could be made with it:
   // the file is never taken from that server, and retrying cannot help.
   CertificateUntrusted,     // not from a trusted authority (or self-signed)
@@ -40,6 +41,7 @@ struct DownloadResult {
   int HttpCode = 0;         // the server's reply code when it answered
   std::string HttpReason;   // its reason phrase
   int Seconds = 0;          // the time limit that ran out (TimedOut)
+  int SystemError = 0;      // the system's error number of a failed write (WriteFailed)
   std::string Detail;       // the component's own message, when it raised one
   std::uint64_t Bytes = 0;  // bytes of the file received by this attempt (for the log file)
 

@@ -47,6 +47,11 @@ void MemoryStream::Clear() {
   position_ = 0;
 }
 
+void FileStream::KeepWriteError(std::int32_t system_code) {
+  write_error_.What = WriteErrorKind(system_code);
+  write_error_.Code = system_code;
+}
+
 std::string ReadBytesFromStream(Stream& s, std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t got = 0;

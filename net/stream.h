@@ -42,6 +42,22 @@ class MemoryStream : public Stream {
   std::int64_t position_ = 0;
 };
 
+// Why the last write to a file stored fewer bytes than asked, from the system's own error.
+struct FileWriteError {
+  enum class Kind : std::uint8_t {
+    None,          // every write so far stored all of its bytes
+    DiskFull,      // no space left on the disk, or the user's quota is used up
+    AccessDenied,  // the system refused the write
+    Other,         // any other error; Code tells which
+  };
+  Kind What = Kind::None;
+  // The system's number: errno on POSIX, GetLastError's on Windows (0: none was given).
+  std::int32_t Code = 0;
+};
+
+// The kind of a failed write's system error number (errno on POSIX, GetLastError's on Windows).
+FileWriteError::Kind WriteErrorKind(std::int32_t system_code);
+
 // Stream over a file, held open exclusively: a second open of the same file fails until
 // this one is destroyed.
 class FileStream : public Stream {
@@ -60,12 +76,17 @@ class FileStream : public Stream {
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   void SetSize(std::int64_t size) override;
+  // A write stores all of its bytes or stops at the system's error, kept here; the error stays
+  // until a later write fails otherwise.
+  const FileWriteError& LastWriteError() const { return write_error_; }
 
   struct Handle;  // the platform's file handle
 
  private:
   explicit FileStream(std::unique_ptr<Handle> handle);
+  void KeepWriteError(std::int32_t system_code);
   std::unique_ptr<Handle> handle_;
+  FileWriteError write_error_;
 };
 
 // Up to `count` bytes from the current position (fewer at the end).

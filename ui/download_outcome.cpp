@@ -55,6 +55,11 @@ DownloadResult FromFailure(const StartFacts& facts, int connect_seconds, int rea
       return Failed(DownloadCause::AccessDenied);
     case TDownloadFailure::FileInUse:
       return Failed(DownloadCause::FileInUse);
+    case TDownloadFailure::WriteFailed: {
+      DownloadResult result = Failed(DownloadCause::WriteFailed);
+      result.SystemError = last.SystemError;
+      return result;
+    }
     case TDownloadFailure::Rejected:
       return Failed(DownloadCause::Rejected);
     case TDownloadFailure::TlsFailed:

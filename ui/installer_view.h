@@ -46,6 +46,10 @@ class InstallerView {
 
   virtual void SetVisible(Control control, bool visible) = 0;
   virtual void SetEnabled(Control control, bool enabled) = 0;
+  // Tells the window whether an installation run is in progress. While one is, the window keeps
+  // out of the system's own modal loops (system menu, moving or sizing by the keyboard): the run
+  // pumps the window's messages between its waits and could not go on until such a loop ended.
+  virtual void SetRunInProgress(bool running) = 0;
   // Caption of a label, button or panel; the whole text of a text box.
   virtual void SetCaption(Control control, const std::string& text) = 0;
   // Appends one line at the end of a multi-line text box.

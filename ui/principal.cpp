@@ -66,10 +66,12 @@ void TFPrincipal::BtnInstalarClick() {
   // "Instalar" says by its look that a run is going on; it comes back when a run stops without
   // ending the program (a failure or a declined question), ready for the next attempt.
   view_.SetEnabled(Control::BtnInstalar, false);
+  view_.SetRunInProgress(true);
   struct Finish {
     TFPrincipal& self;
     ~Finish() {
       self.installing_ = false;
+      self.view_.SetRunInProgress(false);
       if (self.end_pending_) {
         self.end_pending_ = false;
         self.view_.EndApplication();

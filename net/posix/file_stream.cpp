@@ -64,6 +64,19 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& utf8_path, Mode 
   return std::unique_ptr<FileStream>(new FileStream(std::move(handle)));
 }
 
+FileWriteError::Kind WriteErrorKind(std::int32_t system_code) {
+  switch (system_code) {
+    case ENOSPC:
+    case EDQUOT:
+      return FileWriteError::Kind::DiskFull;
+    case EACCES:
+    case EPERM:
+      return FileWriteError::Kind::AccessDenied;
+    default:
+      return FileWriteError::Kind::Other;
+  }
+}
+
 FileStream::FileStream(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 FileStream::~FileStream() = default;
@@ -90,12 +103,21 @@ std::size_t FileStream::Read(void* buffer, std::size_t count) {
   return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
+// A write that stored only part of its bytes (the disk filled up meanwhile) goes on with the
+// rest, so that a short count always comes with the error that stopped it.
 std::size_t FileStream::Write(const void* buffer, std::size_t count) {
-  ssize_t n;
-  do {
-    n = ::write(handle_->fd, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? 0 : static_cast<std::size_t>(n);
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(handle_->fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      KeepWriteError(n < 0 ? errno : 0);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 void FileStream::SetSize(std::int64_t size) {

@@ -45,6 +45,18 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& utf8_path, Mode 
   return std::unique_ptr<FileStream>(new FileStream(std::make_unique<Handle>(file)));
 }
 
+FileWriteError::Kind WriteErrorKind(std::int32_t system_code) {
+  switch (static_cast<DWORD>(system_code)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileWriteError::Kind::DiskFull;
+    case ERROR_ACCESS_DENIED:
+      return FileWriteError::Kind::AccessDenied;
+    default:
+      return FileWriteError::Kind::Other;
+  }
+}
+
 FileStream::FileStream(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
 FileStream::~FileStream() = default;
@@ -72,10 +84,23 @@ std::size_t FileStream::Read(void* buffer, std::size_t count) {
   return ReadFile(handle_->file, buffer, chunk, &done, nullptr) ? done : 0;
 }
 
+// A write that stored only part of its bytes goes on with the rest, so that a short count
+// always comes with the error that stopped it.
 std::size_t FileStream::Write(const void* buffer, std::size_t count) {
-  DWORD done = 0;
-  const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x7FFFFFFF));
-  return WriteFile(handle_->file, buffer, chunk, &done, nullptr) ? done : 0;
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 0x7FFFFFFF));
+    const bool ok = WriteFile(handle_->file, bytes + done, chunk, &written, nullptr) != FALSE;
+    // A failed call may still have stored some bytes: they count.
+    done += written;
+    if (!ok || written == 0) {
+      KeepWriteError(ok ? 0 : static_cast<std::int32_t>(GetLastError()));
+      break;
+    }
+  }
+  return done;
 }
 
 // SetEndOfFile cuts or extends at the file pointer; the old position is restored, or moved

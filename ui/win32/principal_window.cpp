@@ -225,7 +225,10 @@ void PrincipalWindow::CreateControls() {
   SendMessageW(progress, PBM_SETRANGE32, 0, 100);
   HWND demo_box = Add(Control::MMLicencaUsoDemo, top, L"EDIT", content_.DemoLicence, memo,
                       Box(12, 92, 429, 192));
-  for (HWND box : {free_box, demo_box}) SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+  for (HWND box : {free_box, demo_box}) {
+    SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(box, TextBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
 
   HWND edition = Add(Control::PTipo, hwnd_, kPanelClassName, L"", kChild | WS_CLIPCHILDREN,
                      Box(199, 37, 246, 53), WS_EX_CONTROLPARENT);
@@ -360,6 +363,9 @@ LRESULT CALLBACK PrincipalWindow::WindowProc(HWND hwnd, UINT message, WPARAM wpa
 }
 
 LRESULT PrincipalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  // During a run the system menu and the keyboard's move and size loops are left out: closing
+  // stays with the close box, Alt+F4 and "Cancelar", moving with the title bar (below).
+  if (run_in_progress_ && OpensModalLoop(message, wparam)) return 0;
   switch (message) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
@@ -415,6 +421,41 @@ LRESULT PrincipalWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
   }
   return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+// The system menu opens by Alt, Alt+Space (SC_KEYMENU), a click on its icon (SC_MOUSEMENU) or a
+// right-click on the title bar (the button's own message, then WM_CONTEXTMENU); its "Move" and
+// "Size" start a keyboard loop. Each runs inside whatever pumped the message, and holds it.
+bool PrincipalWindow::OpensModalLoop(UINT message, WPARAM wparam) const {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      switch (wparam & 0xFFF0) {
+        case SC_KEYMENU:
+        case SC_MOUSEMENU:
+        case SC_MOVE:
+        case SC_SIZE:
+          return true;
+        default:
+          return false;  // SC_CLOSE (Alt+F4, the close box) goes on as before
+      }
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+      return wparam == HTCAPTION || wparam == HTSYSMENU;
+    case WM_CONTEXTMENU:
+      return reinterpret_cast<HWND>(wparam) == hwnd_;  // the frame's, not a control's
+    default:
+      return false;
+  }
+}
+
+// A text box's own context menu (Copy, Select all) is a modal menu loop as well: during a run
+// it stays shut; the keyboard still copies.
+LRESULT CALLBACK PrincipalWindow::TextBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                              UINT_PTR /*id*/, DWORD_PTR data) {
+  const auto* self = reinterpret_cast<const PrincipalWindow*>(data);
+  if (message == WM_CONTEXTMENU && self->run_in_progress_) return 0;
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, TextBoxProc, 0);
+  return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
 // The positions come with the messages: by the time a message is handled the mouse may have

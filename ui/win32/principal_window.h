@@ -61,6 +61,7 @@ class PrincipalWindow : public InstallerView {
   // InstallerView
   void SetVisible(Control control, bool visible) override;
   void SetEnabled(Control control, bool enabled) override;
+  void SetRunInProgress(bool running) override { run_in_progress_ = running; }
   void SetCaption(Control control, const std::string& text) override;
   void AppendLine(Control control, const std::string& line) override;
   void SetColour(Control control, Rgb colour) override;
@@ -89,6 +90,8 @@ class PrincipalWindow : public InstallerView {
   static std::size_t Index(Control control) { return static_cast<std::size_t>(control); }
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                      UINT_PTR id, DWORD_PTR data);
 
   void CreateControls();
   HWND Add(Control control, HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style,
@@ -109,6 +112,8 @@ class PrincipalWindow : public InstallerView {
   // Dragging by the title bar without the system's modal move loop (see Handle).
   void BeginCaptionDrag(POINT cursor);   // screen coordinates
   void FollowCaptionDrag(POINT cursor);  // screen coordinates
+  // A message whose default handling would run one of the system's modal loops.
+  bool OpensModalLoop(UINT message, WPARAM wparam) const;
   static POINT PointOf(LPARAM lparam) {
     return {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   }
@@ -125,6 +130,7 @@ class PrincipalWindow : public InstallerView {
   std::map<Control, std::pair<COLORREF, GdiBrush>> panel_colours_;
   Events events_;
   std::string error_caption_ = "Instalador";
+  bool run_in_progress_ = false;
   bool dragging_ = false;
   POINT drag_offset_{};  // cursor position within the window when the drag began
 };

@@ -967,6 +967,64 @@ def scenario_title_bar_held(s):
     cancel_and_end(s)
 
 
+def visible_windows(s):
+    """The X windows shown now (the installer's, its boxes, an open menu's popup)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=s.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return set(found.stdout.split())
+
+
+def xdotool(s, *args):
+    subprocess.run(["xdotool", *args], env=s.env, check=True)
+
+
+def scenario_system_menu_during_download(s):
+    """Alt+Space and a right-click on the title bar during a download open no system menu, and a
+    right-click on the log no context menu (their modal loops would hold the download): the
+    download goes on. Outside a run the menu opens as
+    usual. Alt+F4 during the run ends the program as "Cancelar" does: the .part stays, no later
+    step runs, and the next run resumes it to a complete installation."""
+    new_machine(s, filler_kib=2048, rate_limit="256k")
+    s.start_installer()
+    s.ui("sleep", "1000")
+    x, y = where(s, 0)
+    xdotool(s, "mousemove", x, y, "click", "1")  # the window takes the keyboard
+    shown = visible_windows(s)
+    xdotool(s, "key", "alt+space")
+    s.ui("sleep", "700")
+    check(len(visible_windows(s) - shown) == 1, "outside a run Alt+Space opens the system menu")
+    s.shot("1-system-menu-outside-a-run")
+    xdotool(s, "key", "Escape", "key", "Escape")
+    s.ui("sleep", "500")
+    check(visible_windows(s) == shown, "Escape closed the system menu")
+
+    accept_and_install(s)
+    part = wait_download_started(s, 100000)
+    xdotool(s, "mousemove", x, y, "click", "1")
+    xdotool(s, "key", "alt+space")
+    xdotool(s, "mousemove", x, y, "click", "3")
+    log_x, log_y = where(s, ID_LOG)
+    xdotool(s, "mousemove", log_x, log_y, "click", "3")
+    held_from = os.path.getsize(part)
+    time.sleep(3)
+    held_to = os.path.getsize(part) if os.path.exists(part) else 0
+    s.shot("2-no-system-menu-during-a-run")
+    check(visible_windows(s) == shown, "no menu opened during the run")
+    check(held_to - held_from > 200000,
+          "the download went on after Alt+Space and the right-clicks (%d bytes)" % (held_to - held_from))
+
+    xdotool(s, "key", "alt+F4")
+    s.wait_installer_end()
+    check(not window_visible(), "Alt+F4 closed the window")
+    check(only_part_file(s, part), "Alt+F4 paused the download: the .part stays")
+    check(not os.path.exists(s.installed("ConfRede.ini")), "no step after the closed one ran")
+    s.stop_nginx()
+    s.start_nginx()
+    log = rerun_to_success(s, "3-rerun")
+    check_complete_install(s, log, "3.0")
+    check(resumed_requests(s), "the rerun resumed the paused download")
+
+
 def scenario_windows10_firewall(s):
     """Windows 10: the rule goes through the firewall's automation objects, end to end."""
     s.make_prefix()
@@ -1092,6 +1150,7 @@ SCENARIOS = {
     "windows10_firewall": scenario_windows10_firewall,
     "cancelled_during_setup": scenario_cancelled_during_setup,
     "title_bar_held": scenario_title_bar_held,
+    "system_menu_during_download": scenario_system_menu_during_download,
     "demo": scenario_demo,
     "fresh_then_rerun": scenario_fresh_then_rerun,
     "server_2_5_kept": scenario_server_2_5_kept,

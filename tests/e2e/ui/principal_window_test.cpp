@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "installer/install_context.h"
 #include "ui/principal.h"
@@ -338,6 +340,130 @@ TEST_F(PrincipalWindowTest, CloseDuringAnInstallationEndsAfterTheRun) {
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
       << "the end comes after the run";
   EXPECT_TRUE(IsWindow(window->Handle()));
+}
+
+// Records whether one of the system's modal loops (a menu, a move or size loop, a wait for the
+// right button's release) began on this thread. A helper thread ends any that did after a short
+// while, so that a test fails rather than hangs when one opens.
+class ModalLoopWatch {
+ public:
+  ModalLoopWatch() {
+    watch_ = this;
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, Observe, nullptr, GetCurrentThreadId());
+  }
+  ~ModalLoopWatch() {
+    UnhookWindowsHookEx(hook_);
+    watch_ = nullptr;
+  }
+  ModalLoopWatch(const ModalLoopWatch&) = delete;
+  ModalLoopWatch& operator=(const ModalLoopWatch&) = delete;
+
+  // Handles `message` as the window would; whether a modal loop began meanwhile, or the window
+  // was held for longer than a loop-free message takes.
+  bool Entered(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    entered_ = false;
+    std::atomic<bool> done{false};
+    std::thread ender([&] {
+      for (int waited = 0; !done; waited += 50) {
+        Sleep(50);
+        if (waited < 300 || done) continue;
+        // Whatever loop began: the right button's release, Escape, and a cancel end it.
+        PostMessageW(hwnd, WM_RBUTTONUP, 0, 0);
+        PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
+      }
+    });
+    const DWORD start = GetTickCount();
+    SendMessageW(hwnd, message, wparam, lparam);
+    const DWORD took = GetTickCount() - start;
+    done = true;
+    ender.join();
+    // What the helper posted after the loop had ended would end the next one at once.
+    MSG left;
+    for (UINT kind : {WM_RBUTTONUP, WM_KEYDOWN, WM_CANCELMODE}) {
+      while (PeekMessageW(&left, hwnd, kind, kind, PM_REMOVE)) {
+      }
+    }
+    return entered_ || took >= 300;
+  }
+
+ private:
+  static LRESULT CALLBACK Observe(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && watch_ &&
+        (sent->message == WM_ENTERMENULOOP || sent->message == WM_ENTERSIZEMOVE))
+      watch_->entered_ = true;
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
+  static inline ModalLoopWatch* watch_ = nullptr;
+  HHOOK hook_ = nullptr;
+  bool entered_ = false;
+};
+
+// A run pumps the window's messages between its waits; a system menu, a keyboard move or the
+// log's context menu opened from that pump would hold the run until it closed. During a run they
+// do not open; closing by Alt+F4 still does what the close box does. Outside a run the menus
+// open as usual.
+TEST_F(PrincipalWindowTest, NoSystemMenuKeyboardMoveOrContextMenuDuringARun) {
+  HWND hwnd = window->Handle();
+  SetForegroundWindow(hwnd);
+  RECT frame;
+  GetWindowRect(hwnd, &frame);
+  const LPARAM on_caption = MAKELPARAM(frame.left + 60, frame.top + 8);
+  ASSERT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, on_caption), HTCAPTION);
+  HWND log = Get(Control::MMLicencaUsoGratuito);
+  ShowWindow(log, SW_SHOWNA);
+  RECT box;
+  GetWindowRect(log, &box);
+  const LPARAM on_log = MAKELPARAM(box.left + 20, box.top + 20);
+  const WPARAM log_wparam = reinterpret_cast<WPARAM>(log);
+  struct Case {
+    const char* label;
+    HWND target;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+  } const cases[] = {
+      {"Alt+Space", hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE},
+      {"Alt alone", hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0},
+      {"system menu by the mouse", hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, on_caption},
+      {"Move", hwnd, WM_SYSCOMMAND, SC_MOVE, 0},
+      {"Size", hwnd, WM_SYSCOMMAND, SC_SIZE, 0},
+      {"right button down on the title bar", hwnd, WM_NCRBUTTONDOWN, HTCAPTION, on_caption},
+      {"right button up on the title bar", hwnd, WM_NCRBUTTONUP, HTCAPTION, on_caption},
+      {"context menu of the title bar", hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+       on_caption},
+      {"context menu of the log", log, WM_CONTEXTMENU, log_wparam, on_log},
+  };
+  ModalLoopWatch watch;
+  ASSERT_TRUE(watch.Entered(hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE))
+      << "outside a run Alt+Space opens the system menu";
+  ASSERT_TRUE(watch.Entered(log, WM_CONTEXTMENU, log_wparam, on_log))
+      << "outside a run the log has its context menu";
+
+  int closes = 0;
+  bool closed_by_alt_f4 = false;
+  window->SetEvents({{}, {}, [&] { ++closes; }, {}, {}, {}});
+  form->SetInstallActions({[&] {
+                             for (const Case& c : cases) {
+                               EXPECT_FALSE(watch.Entered(c.target, c.message, c.wparam, c.lparam))
+                                   << c.label;
+                             }
+                             // Alt+F4: the key itself, as the system's default handling sees it.
+                             // Its close command may be posted: the run's pump delivers it.
+                             SendMessageW(hwnd, WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29);
+                             window->ProcessMessages();
+                             closed_by_alt_f4 = closes == 1;
+                           },
+                           {}});
+  form->RGAceiteClick(1);
+  form->BtnInstalarClick();
+  EXPECT_TRUE(closed_by_alt_f4);
+  EXPECT_TRUE(watch.Entered(hwnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE))
+      << "after the run the system menu opens again";
+  EXPECT_TRUE(watch.Entered(log, WM_CONTEXTMENU, log_wparam, on_log))
+      << "after the run the log's context menu opens again";
 }
 
 }  // namespace

@@ -94,5 +94,14 @@ TEST(UrlReference, FileNameFromUrlPath) {
   for (const Case& c : cases) EXPECT_EQ(FileNameFromUrlPath(c.path), c.expected) << c.path;
 }
 
+// A failed write to the part file is told by the system's error of that write.
+TEST(PartFileWrite, CauseFollowsTheSystemsError) {
+  using K = FileWriteError::Kind;
+  EXPECT_EQ(PartFileWriteFailure(K::DiskFull), TDownloadFailure::DiskFull);
+  EXPECT_EQ(PartFileWriteFailure(K::AccessDenied), TDownloadFailure::AccessDenied);
+  EXPECT_EQ(PartFileWriteFailure(K::Other), TDownloadFailure::WriteFailed);
+  EXPECT_EQ(PartFileWriteDetail(1117), "writing the part file failed (system error 1117)");
+}
+
 }  // namespace
 }  // namespace ov

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -394,6 +395,28 @@ TEST_F(HttpDriver, LastResultTellsWhyAStartFailed) {
   EXPECT_EQ(downloader.LastResult().Failure, TDownloadFailure::FileInUse);
   EXPECT_FALSE(downloader.LastResult().Detail.empty());
 }
+
+#ifndef _WIN32
+// A part file on a disk with no space left (here /dev/full behind a link of the part file's
+// name): the start fails as a full disk, with the system's error, not as any write error.
+TEST_F(HttpDriver, PartFileOnAFullDiskFailsAsDiskFull) {
+  std::filesystem::create_symlink("/dev/full", folder.File("full.bin.part"));
+  const std::string body = DownloadPattern(5000);
+  ScriptedPeer peer;
+  peer.StepLimit(3000)
+      .Expect(GetHead(peer, "/full"))
+      .Send(Response("200 OK", body))
+      .Close()
+      .Start();
+  Fetch(PeerUrl(peer, "/full"), "full.bin");
+  ASSERT_TRUE(peer.WaitDone());
+  const TDownloadResult& result = downloader.LastResult();
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
+  EXPECT_EQ(result.Failure, TDownloadFailure::DiskFull);
+  EXPECT_EQ(result.SystemError, ENOSPC);
+  EXPECT_FALSE(folder.Exists("full.bin"));
+}
+#endif
 
 // The progress events: the total is the file's size (unknown for chunks until the end), the
 // bytes that came with the head count, and the last event shows the whole file.

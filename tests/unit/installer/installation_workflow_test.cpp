@@ -419,6 +419,8 @@ TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
   auto busy = DownloadResult::Failure(DownloadCause::ServerError);
   busy.HttpCode = 503;
   busy.HttpReason = "Service Unavailable";
+  auto write_error = DownloadResult::Failure(DownloadCause::WriteFailed);
+  write_error.SystemError = 1117;
   // Causes that come back on every run until someone mends them: the box does not promise that
   // running again resumes the installation.
   struct Case {
@@ -439,6 +441,10 @@ TEST_F(InstallationTest, FailuresByCauseStopAtOnceWithTheirOwnText) {
        "o arquivo " + kIp + "RAR.exe est\u00e1 em uso por outro programa. Feche esse programa."},
       {DownloadResult::Failure(DownloadCause::AccessDenied), WriteProblem::None,
        "sem permiss\u00e3o para gravar na pasta " + kIp + "."},
+      {DownloadResult::Failure(DownloadCause::DiskFull), WriteProblem::None,
+       "n\u00e3o h\u00e1 espa\u00e7o livre no disco da pasta " + kIp + "."},
+      {write_error, WriteProblem::None,
+       "n\u00e3o foi poss\u00edvel gravar o arquivo " + kIp + "RAR.exe (erro 1117 do sistema)."},
       {DownloadResult::Failure(DownloadCause::CertificateUntrusted), WriteProblem::None,
        "o certificado de seguran\u00e7a do servidor srv.test n\u00e3o \u00e9 "
        "confi\u00e1vel. O download foi recusado para proteger este computador.",

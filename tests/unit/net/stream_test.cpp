@@ -4,9 +4,11 @@
 
 #include "net/file_ops.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace ov {
 namespace {
@@ -163,6 +165,54 @@ TEST_F(FileStreamTest, PositionsBeyondFourGigabytesAreKept) {
   EXPECT_EQ(ReadBytesFromStream(*s, 4), "");
   s->SetSize(0);
   EXPECT_EQ(s->Position(), 0);
+}
+
+// A write that fails keeps the system's error, and its kind says what the user can do about it.
+TEST_F(FileStreamTest, FailedWriteKeepsTheSystemsError) {
+  const std::string path = PathOf("read-only.bin");
+  std::string error;
+  ASSERT_TRUE(FileStream::Open(path, FileStream::Mode::Create, &error)) << error;
+  auto s = FileStream::Open(path, FileStream::Mode::OpenRead, &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->LastWriteError().What, FileWriteError::Kind::None);
+  EXPECT_EQ(s->Write("abc", 3), 0u);
+#ifdef _WIN32
+  // A handle opened for reading only: the system refuses the write.
+  EXPECT_EQ(s->LastWriteError().Code, 5 /* ERROR_ACCESS_DENIED */);
+  EXPECT_EQ(s->LastWriteError().What, FileWriteError::Kind::AccessDenied);
+#else
+  EXPECT_EQ(s->LastWriteError().Code, EBADF);
+  EXPECT_EQ(s->LastWriteError().What, FileWriteError::Kind::Other);
+#endif
+}
+
+#ifndef _WIN32
+// /dev/full takes no byte: each write fails as on a disk with no space left.
+TEST(FileStreamFull, WriteToAFullDeviceTellsTheDiskIsFull) {
+  std::string error;
+  auto s = FileStream::Open("/dev/full", FileStream::Mode::OpenReadWrite, &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->Write("abc", 3), 0u);
+  EXPECT_EQ(s->LastWriteError().What, FileWriteError::Kind::DiskFull);
+  EXPECT_EQ(s->LastWriteError().Code, ENOSPC);
+}
+#endif
+
+TEST(WriteErrorKind, SystemNumbersByKind) {
+  using K = FileWriteError::Kind;
+  const std::pair<std::int32_t, K> cases[] = {
+#ifdef _WIN32
+      {112 /* ERROR_DISK_FULL */, K::DiskFull},
+      {39 /* ERROR_HANDLE_DISK_FULL */, K::DiskFull},
+      {5 /* ERROR_ACCESS_DENIED */, K::AccessDenied},
+      {1117 /* ERROR_IO_DEVICE */, K::Other},
+      {0, K::Other},
+#else
+      {ENOSPC, K::DiskFull},    {EDQUOT, K::DiskFull}, {EACCES, K::AccessDenied},
+      {EPERM, K::AccessDenied}, {EIO, K::Other},       {0, K::Other},
+#endif
+  };
+  for (const auto& [code, kind] : cases) EXPECT_EQ(WriteErrorKind(code), kind) << code;
 }
 
 // The file-system steps around a download, on UTF-8 paths: what a path is, deleting a file (never

@@ -128,6 +128,29 @@ TEST(Principal, ClicksDuringAnInstallationAreDeferredOrIgnored) {
   EXPECT_EQ(installs, 2);
 }
 
+// The window keeps out of the system's modal loops exactly while a run is in progress, also
+// when the run ends by an exception.
+TEST(Principal, TheViewKnowsWhenARunIsInProgress) {
+  RecordingView view;
+  TFPrincipal form(view, Settings());
+  bool fail = false;
+  bool seen_inside = false;
+  form.SetInstallActions({[&] {
+                            seen_inside = view.run_in_progress;
+                            if (fail) throw std::runtime_error("step failed");
+                          },
+                          {}});
+  EXPECT_FALSE(view.run_in_progress);
+  form.BtnInstalarClick();
+  EXPECT_TRUE(seen_inside);
+  EXPECT_FALSE(view.run_in_progress);
+  fail = true;
+  seen_inside = false;
+  EXPECT_THROW(form.BtnInstalarClick(), std::runtime_error);
+  EXPECT_TRUE(seen_inside);
+  EXPECT_FALSE(view.run_in_progress);
+}
+
 TEST(Principal, WorkflowEndRequestTakesEffectAfterItReturns) {
   RecordingView view;
   TFPrincipal form(view, Settings());

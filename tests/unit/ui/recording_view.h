@@ -29,6 +29,7 @@ class RecordingView : public InstallerView {
   std::string status;
   std::vector<Box> boxes;
   std::vector<std::string> urls;
+  bool run_in_progress = false;
   int pumps = 0;
   int waited_ms = 0;
   int ends = 0;
@@ -38,6 +39,7 @@ class RecordingView : public InstallerView {
 
   void SetVisible(Control c, bool v) override { visible[c] = v; }
   void SetEnabled(Control c, bool e) override { enabled[c] = e; }
+  void SetRunInProgress(bool running) override { run_in_progress = running; }
   void SetCaption(Control c, const std::string& t) override {
     caption[c] = t;
     lines[c].clear();
